@@ -1,0 +1,62 @@
+#include "commands/DecodeFile.h"
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "commands/CodedFormat.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IoErrors.h"
+
+namespace commands {
+namespace {
+
+constexpr std::size_t kUnitsPerBlock = 1 << 15;
+constexpr std::size_t kCellsPerBlock = kUnitsPerBlock * coded::kCellsPerByte;
+
+// Often enough for a window to answer promptly, rarely enough to cost nothing.
+constexpr auto kDispatchInterval = std::chrono::milliseconds(20);
+
+class DispatchPacer {
+public:
+    bool Due() {
+        const auto now = std::chrono::steady_clock::now();
+        if (started_ && now - last_ < kDispatchInterval) return false;
+        started_ = true;
+        last_ = now;
+        return true;
+    }
+
+private:
+    bool started_ = false;
+    std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace
+
+void DecodeFile(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window) {
+    source.Seek(1);  // past the count cell, which is never consulted
+    std::vector<std::uint8_t> cells(kCellsPerBlock * coded::kCellBytes);
+    std::vector<std::uint8_t> bytes(kUnitsPerBlock);
+    std::size_t carriedCells = 0;  // the start of a unit whose end is not read yet
+    DispatchPacer pacer;
+    while (!source.AtEnd()) {
+        if (pacer.Due()) {
+            // What is decoded is on disk before anything else can look at it.
+            output.Flush();
+            window.ProcessMessages();
+        }
+        const std::size_t read =
+            source.ReadRecords(cells.data() + carriedCells * coded::kCellBytes, kCellsPerBlock - carriedCells);
+        if (read == 0) break;
+        const std::size_t available = carriedCells + read;
+        const std::size_t units = available / coded::kCellsPerByte;
+        coded::DecodeUnits(cells.data(), units, bytes.data());
+        output.WriteRecords(bytes.data(), units);
+        carriedCells = available % coded::kCellsPerByte;
+        std::memmove(cells.data(), cells.data() + units * coded::kUnitBytes, carriedCells * coded::kCellBytes);
+    }
+    if (carriedCells > 0) throw rtl::EInOutError(rtl::io::kReadBeyondEndOfFile);
+}
+
+}  // namespace commands

@@ -1,0 +1,12 @@
+// morvekcodec-cli: runs the encrypt or decrypt command for each file named.
+#pragma once
+
+#include <ostream>
+
+namespace console {
+
+// Exit status: 0 when every file succeeded, 1 when any failed, 2 for a
+// usage error. Progress lines appear only when `terminal` is set.
+int RunFrontEnd(int argc, const char* const argv[], std::ostream& out, std::ostream& err, bool terminal);
+
+}  // namespace console

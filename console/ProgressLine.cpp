@@ -1,0 +1,48 @@
+#include "console/ProgressLine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <sys/stat.h>
+
+namespace console {
+namespace {
+
+constexpr auto kQuietStart = std::chrono::seconds(1);
+constexpr auto kRefresh = std::chrono::milliseconds(250);
+
+std::uint64_t CurrentSize(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(std::ostream& terminal, std::string label, std::string outputPath,
+                           std::uint64_t expectedBytes)
+    : terminal_(terminal),
+      label_(std::move(label)),
+      outputPath_(std::move(outputPath)),
+      expectedBytes_(std::max<std::uint64_t>(expectedBytes, 1)),
+      watcher_([this] { Watch(); }) {}
+
+ProgressLine::~ProgressLine() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    watcher_.join();
+    if (shown_) terminal_ << "\r\033[K" << std::flush;
+}
+
+void ProgressLine::Watch() {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, kQuietStart, [this] { return stopping_; })) return;
+    do {
+        const std::uint64_t percent = std::min<std::uint64_t>(CurrentSize(outputPath_) * 100 / expectedBytes_, 100);
+        terminal_ << '\r' << label_ << ' ' << percent << '%' << std::flush;
+        shown_ = true;
+    } while (!wake_.wait_for(lock, kRefresh, [this] { return stopping_; }));
+}
+
+}  // namespace console

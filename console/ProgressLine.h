@@ -1,0 +1,38 @@
+// A progress line on a terminal for a file that takes long: how much of the
+// expected output exists, polled from the side while the command works.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+
+namespace console {
+
+class ProgressLine {
+public:
+    // Starts watching `outputPath` grow towards `expectedBytes`, shown on
+    // `terminal` after a second's work.
+    ProgressLine(std::ostream& terminal, std::string label, std::string outputPath, std::uint64_t expectedBytes);
+    // Clears the line if it was shown.
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+private:
+    void Watch();
+
+    std::ostream& terminal_;
+    const std::string label_;
+    const std::string outputPath_;
+    const std::uint64_t expectedBytes_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool shown_ = false;
+    std::thread watcher_;
+};
+
+}  // namespace console

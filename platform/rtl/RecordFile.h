@@ -1,0 +1,72 @@
+// A file of fixed-size records (1 or 4 bytes). Position and size count whole
+// records, so a trailing part-record is not counted. Every failing operation
+// raises EInOutError. Writes are buffered; Flush and Close store them, and a
+// failure never leaves a part-record behind what was stored before it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <memory>
+
+#include "platform/rtl/FileSystem.h"
+
+namespace rtl {
+
+class RecordFile {
+public:
+    // Opens an existing file for reading only; a folder is refused.
+    static RecordFile OpenForReading(const std::string& path, unsigned recordSize);
+
+    // Creates `path`, or truncates an existing file, for writing. Refuses
+    // (before truncating anything) when `path` is `source` itself, through a
+    // link or not. A new file gets at most the permission bits of `source`;
+    // an existing one keeps its own.
+    static RecordFile Create(const std::string& path, unsigned recordSize, const RecordFile& source);
+
+    RecordFile(RecordFile&& other) noexcept;
+    RecordFile& operator=(RecordFile&&) = delete;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    // Releases a file still open without reporting; Close reports.
+    ~RecordFile();
+
+    unsigned RecordSize() const { return recordSize_; }
+    std::uint64_t Size();
+    bool AtEnd();
+    // Moves to record `record`; a position past the end is allowed.
+    void Seek(std::uint64_t record);
+
+    // Reads up to `count` whole records into `buffer` and returns how many
+    // were read: fewer only at the end of the file.
+    std::size_t ReadRecords(void* buffer, std::size_t count);
+
+    // Writes the RecordSize() low-order bytes of `value`, least significant first.
+    void WriteRecord(std::uint32_t value);
+    // Writes `count` records laid out in `buffer` as they are to be stored.
+    void WriteRecords(const void* buffer, std::size_t count);
+
+    void Flush();
+    // Drops what was written so far: the file is left empty.
+    void DiscardContents();
+    void Close();
+    bool IsOpen() const { return descriptor_ >= 0; }
+
+private:
+    RecordFile(int descriptor, unsigned recordSize, const FileStatus& status);
+
+    void AppendPending(const std::uint8_t* bytes, std::size_t count);
+    void StoreBytes(const std::uint8_t* bytes, std::size_t count);
+    void PlaceFileOffset();
+    [[noreturn]] void FailAfterPartialStore(int code, std::size_t stored);
+
+    int descriptor_;
+    unsigned recordSize_;
+    FileStatus status_;            // as found when opened
+    std::uint64_t position_ = 0;   // bytes, always a whole number of records
+    std::uint64_t fileOffset_ = 0; // where the descriptor's own offset stands
+    std::unique_ptr<std::uint8_t[]> pending_;  // written, not yet stored
+    std::size_t pendingBytes_ = 0;
+};
+
+}  // namespace rtl

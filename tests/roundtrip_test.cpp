@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "commands/CommandFrame.h"
+#include "tests/support/TestFiles.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct RoundTripCase {
+    const char* name;
+    Bytes source;
+};
+
+Bytes AllByteValues() {
+    Bytes bytes(256);
+    for (int i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    return bytes;
+}
+
+void PrintTo(const RoundTripCase& roundTripCase, std::ostream* out) { *out << roundTripCase.name; }
+
+class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTrip, DecryptingTheCodedFileGivesTheSourceBack) {
+    TempDir dir;
+    const std::string source = dir.File("data.bin");
+    WriteBytes(source, GetParam().source);
+    ScriptedWindow window;
+    window.WillChoose(source);
+    window.WillChoose(source + "_coded");
+    commands::RunCommand(commands::EncryptCommand(), window);
+    commands::RunCommand(commands::DecryptCommand(), window);
+
+    ASSERT_EQ(window.shown.size(), 2u);
+    EXPECT_EQ(window.shown[0].text, "Файл " + source + " успешно зашифрован :)!");
+    EXPECT_EQ(window.shown[1].text, "Файл " + source + "_coded успешно расшифрован :)!");
+    EXPECT_EQ(ReadBytes(source + "_coded").size(), 4 + 48 * GetParam().source.size());
+    EXPECT_EQ(ReadBytes(source + "_coded_decoded"), GetParam().source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, RoundTrip,
+                         ::testing::Values(RoundTripCase{"empty", {}}, RoundTripCase{"oneByte", {65}},
+                                           RoundTripCase{"allByteValues", AllByteValues()},
+                                           RoundTripCase{"random", RandomBytes(200'003, 7)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,60 @@
+// Helpers shared by the tests: a scratch folder, whole-file reads and
+// writes, and a window that answers from a script.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/WindowOperations.h"
+
+namespace testing_support {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteBytes(const std::string& path, const Bytes& bytes);
+Bytes ReadBytes(const std::string& path);
+bool Exists(const std::string& path);
+Bytes RandomBytes(std::size_t count, std::uint32_t seed);
+
+struct ShownText {
+    std::string text;
+    commands::MessageKind kind;
+};
+
+// Answers each ChooseFile with the next scripted path (nothing = cancel)
+// and records every text shown.
+class ScriptedWindow : public commands::WindowOperations {
+public:
+    void WillChoose(std::optional<std::string> path) { choices_.push_back(std::move(path)); }
+
+    std::optional<std::string> ChooseFile(const std::string& title) override;
+    void ShowText(const std::string& text, commands::MessageKind kind) override;
+    void ProcessMessages() override { ++dispatches; }
+
+    std::vector<std::string> titles;
+    std::vector<ShownText> shown;
+    int dispatches = 0;
+
+private:
+    std::deque<std::optional<std::string>> choices_;
+};
+
+}  // namespace testing_support
