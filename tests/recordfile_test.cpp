@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <unistd.h>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IoErrors.h"
+#include "platform/rtl/RecordFile.h"
+#include "tests/support/TestFiles.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The code of the EInOutError that `action` raises; 0 when it raises none.
+int RaisedCode(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const rtl::EInOutError& failure) {
+        return failure.ErrorCode();
+    }
+    return 0;
+}
+
+// ---- size, end and seek count whole records ----
+
+struct SizeCase {
+    std::size_t fileBytes;
+    unsigned recordSize;
+    std::uint64_t records;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.fileBytes << " bytes in records of " << c.recordSize;
+}
+
+class RecordCounting : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(RecordCounting, SizeAndEndCountOnlyWholeRecords) {
+    TempDir dir;
+    const std::string path = dir.File("records");
+    WriteBytes(path, RandomBytes(GetParam().fileBytes, 3));
+    auto file = rtl::RecordFile::OpenForReading(path, GetParam().recordSize);
+
+    EXPECT_EQ(file.Size(), GetParam().records);
+    EXPECT_EQ(file.AtEnd(), GetParam().records == 0);
+    Bytes buffer((GetParam().records + 1) * GetParam().recordSize);
+    EXPECT_EQ(file.ReadRecords(buffer.data(), GetParam().records + 1), GetParam().records);
+    EXPECT_TRUE(file.AtEnd());
+    EXPECT_EQ(file.ReadRecords(buffer.data(), 1), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RecordCounting,
+                         ::testing::Values(SizeCase{0, 4, 0}, SizeCase{3, 4, 0}, SizeCase{8, 4, 2},
+                                           SizeCase{10, 4, 2}, SizeCase{11, 4, 2}, SizeCase{0, 1, 0},
+                                           SizeCase{10, 1, 10}));
+
+TEST(RecordFile, SeekMovesByWholeRecordsAndPastTheEndGivesNoRecord) {
+    TempDir dir;
+    const std::string path = dir.File("cells");
+    WriteBytes(path, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 9});
+    auto file = rtl::RecordFile::OpenForReading(path, 4);
+    std::uint8_t cell[4];
+
+    file.Seek(2);
+    ASSERT_EQ(file.ReadRecords(cell, 1), 1u);
+    EXPECT_EQ(cell[0], 3);
+    file.Seek(0);
+    ASSERT_EQ(file.ReadRecords(cell, 1), 1u);
+    EXPECT_EQ(cell[0], 1);
+
+    file.Seek(10);
+    EXPECT_TRUE(file.AtEnd());
+    EXPECT_EQ(file.ReadRecords(cell, 1), 0u);
+}
+
+// ---- writing ----
+
+struct WriteCase {
+    unsigned recordSize;
+    std::uint32_t first, second;
+    Bytes stored;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << "records of " << c.recordSize; }
+
+class RecordWriting : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(RecordWriting, StoresTheLowOrderBytesLeastSignificantFirst) {
+    TempDir dir;
+    const std::string sourcePath = dir.File("source");
+    WriteBytes(sourcePath, {});
+    auto source = rtl::RecordFile::OpenForReading(sourcePath, 1);
+    auto output = rtl::RecordFile::Create(dir.File("output"), GetParam().recordSize, source);
+    output.WriteRecord(GetParam().first);
+    output.WriteRecord(GetParam().second);
+    output.Close();
+    EXPECT_EQ(ReadBytes(dir.File("output")), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RecordWriting,
+    ::testing::Values(WriteCase{1, 0x11223344, 0x1FF, {0x44, 0xFF}},
+                      WriteCase{4, 0x11223344, 0xFFFFFFFE, {0x44, 0x33, 0x22, 0x11, 0xFE, 0xFF, 0xFF, 0xFF}}));
+
+TEST(RecordFile, CreateEmptiesAnExistingFile) {
+    TempDir dir;
+    WriteBytes(dir.File("source"), {});
+    WriteBytes(dir.File("output"), RandomBytes(1000, 5));
+    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
+    auto output = rtl::RecordFile::Create(dir.File("output"), 4, source);
+    output.WriteRecord(7);
+    output.Close();
+    EXPECT_EQ(ReadBytes(dir.File("output")), (Bytes{7, 0, 0, 0}));
+}
+
+TEST(RecordFile, AFullDeviceFailsWithDiskFullAtTheLatestOnClose) {
+    TempDir dir;
+    WriteBytes(dir.File("source"), {});
+    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
+    auto output = rtl::RecordFile::Create("/dev/full", 4, source);
+    const int code = RaisedCode([&] {
+        output.WriteRecord(1);
+        output.WriteRecord(2);
+        output.Close();
+    });
+    EXPECT_EQ(code, rtl::io::kDiskFull);
+    EXPECT_EQ(rtl::EInOutError(code).Message(), "Disk full");
+    EXPECT_FALSE(output.IsOpen());
+}
+
+// ---- failing opens, with real files ----
+
+struct OpenFailureCase {
+    const char* name;
+    std::function<std::string(const TempDir&)> path;
+    bool create;  // through Create rather than OpenForReading
+    int code;
+    const char* message;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* out) { *out << c.name; }
+
+std::string TooLongName(const TempDir& dir) { return dir.File(std::string(NAME_MAX + 1, 'n')); }
+
+std::string FileUsedAsFolder(const TempDir& dir) {
+    WriteBytes(dir.File("plain"), {1});
+    return dir.File("plain/inner");
+}
+
+std::string LinkLoop(const TempDir& dir) {
+    std::filesystem::create_symlink(dir.File("loopB"), dir.File("loopA"));
+    std::filesystem::create_symlink(dir.File("loopA"), dir.File("loopB"));
+    return dir.File("loopA");
+}
+
+std::string Folder(const TempDir& dir) {
+    std::filesystem::create_directory(dir.File("folder"));
+    return dir.File("folder");
+}
+
+class OpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(OpenFailure, RaisesTheCodeAndMessageOfTheTable) {
+    TempDir dir;
+    WriteBytes(dir.File("source"), {1, 2, 3});
+    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
+    const std::string path = GetParam().path(dir);
+    const bool existedBefore = Exists(path);
+
+    try {
+        if (GetParam().create)
+            rtl::RecordFile::Create(path, 4, source);
+        else
+            rtl::RecordFile::OpenForReading(path, 4);
+        FAIL() << "no failure raised";
+    } catch (const rtl::EInOutError& failure) {
+        EXPECT_EQ(failure.ErrorCode(), GetParam().code);
+        EXPECT_EQ(failure.Message(), GetParam().message);
+    }
+    EXPECT_EQ(Exists(path), existedBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenFailure,
+    ::testing::Values(
+        OpenFailureCase{"missingFile", [](const TempDir& d) { return d.File("absent"); }, false, 2, "File not found"},
+        OpenFailureCase{"missingFolder", [](const TempDir& d) { return d.File("absent/file"); }, false, 3,
+                        "Invalid filename"},
+        OpenFailureCase{"createInMissingFolder", [](const TempDir& d) { return d.File("absent/file"); }, true, 3,
+                        "Invalid filename"},
+        OpenFailureCase{"fileUsedAsFolder", FileUsedAsFolder, false, 3, "Invalid filename"},
+        OpenFailureCase{"createUnderAFile", FileUsedAsFolder, true, 3, "Invalid filename"},
+        OpenFailureCase{"nameTooLong", TooLongName, false, 3, "Invalid filename"},
+        OpenFailureCase{"createNameTooLong", TooLongName, true, 3, "Invalid filename"},
+        OpenFailureCase{"linkLoop", LinkLoop, false, 3, "Invalid filename"},
+        OpenFailureCase{"folderRead", Folder, false, 5, "File access denied"},
+        OpenFailureCase{"folderCreated", Folder, true, 5, "File access denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the mapping of system errors, and the messages ----
+
+struct ErrnoCase {
+    const char* name;
+    int error;
+    int code;
+};
+
+void PrintTo(const ErrnoCase& c, std::ostream* out) { *out << c.name; }
+
+const ErrnoCase kErrnoTable[] = {
+    {"ENOENT", ENOENT, 2},        {"ENOTDIR", ENOTDIR, 3}, {"ENAMETOOLONG", ENAMETOOLONG, 3},
+    {"ELOOP", ELOOP, 3},          {"EMFILE", EMFILE, 4},   {"ENFILE", ENFILE, 4},
+    {"EACCES", EACCES, 5},        {"EPERM", EPERM, 5},     {"EROFS", EROFS, 5},
+    {"EISDIR", EISDIR, 5},        {"ETXTBSY", ETXTBSY, 32}, {"EBUSY", EBUSY, 32},
+    {"ENOSPC", ENOSPC, 101},      {"EDQUOT", EDQUOT, 101},
+};
+
+class ErrnoMapping : public ::testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(ErrnoMapping, GivesTheTableCode) { EXPECT_EQ(rtl::io::CodeFromErrno(GetParam().error), GetParam().code); }
+
+INSTANTIATE_TEST_SUITE_P(Table, ErrnoMapping, ::testing::ValuesIn(kErrnoTable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ErrnoMapping, EveryOtherErrorGetsACodeThatMeansNothingInTheTable) {
+    std::set<int> tabled;
+    for (const ErrnoCase& row : kErrnoTable) tabled.insert(row.error);
+    const std::set<int> meaningfulCodes = {rtl::io::kSuccess,         rtl::io::kFileNotFound,
+                                           rtl::io::kInvalidFilename, rtl::io::kTooManyOpenFiles,
+                                           rtl::io::kAccessDenied,    rtl::io::kSharingViolation,
+                                           rtl::io::kReadBeyondEndOfFile, rtl::io::kDiskFull};
+    for (int error = 1; error < 256; ++error) {
+        if (tabled.count(error)) continue;
+        const int code = rtl::io::CodeFromErrno(error);
+        EXPECT_EQ(meaningfulCodes.count(code), 0u) << "errno " << error << " gives code " << code;
+        EXPECT_NE(code, error) << "errno " << error << " passed through as a code";
+        EXPECT_EQ(rtl::IoErrorMessage(code), "I/O error " + std::to_string(code)) << "errno " << error;
+    }
+    EXPECT_NE(rtl::io::CodeFromErrno(EIO), rtl::io::kAccessDenied);
+}
+
+struct MessageCase {
+    int code;
+    const char* message;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << "code " << c.code; }
+
+class IoErrorMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(IoErrorMessages, MatchTheCode) {
+    EXPECT_EQ(rtl::IoErrorMessage(GetParam().code), GetParam().message);
+    const rtl::EInOutError failure(GetParam().code);
+    EXPECT_EQ(failure.ErrorCode(), GetParam().code);
+    EXPECT_EQ(failure.Message(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IoErrorMessages,
+                         ::testing::Values(MessageCase{2, "File not found"}, MessageCase{3, "Invalid filename"},
+                                           MessageCase{4, "Too many open files"},
+                                           MessageCase{5, "File access denied"},
+                                           MessageCase{100, "Read beyond end of file"},
+                                           MessageCase{101, "Disk full"}, MessageCase{32, "I/O error 32"},
+                                           MessageCase{1117, "I/O error 1117"}));
+
+}  // namespace
