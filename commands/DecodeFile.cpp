@@ -48,7 +48,8 @@ void DecodeFile(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperatio
         }
         const std::size_t read =
             source.ReadRecords(cells.data() + carriedCells * coded::kCellBytes, kCellsPerBlock - carriedCells);
-        if (read == 0) break;
+        // The size promised another cell: the source shrank under us.
+        if (read == 0) throw rtl::EInOutError(rtl::io::kReadBeyondEndOfFile);
         const std::size_t available = carriedCells + read;
         const std::size_t units = available / coded::kCellsPerByte;
         coded::DecodeUnits(cells.data(), units, bytes.data());

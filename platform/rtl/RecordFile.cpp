@@ -65,7 +65,8 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       position_(other.position_),
       fileOffset_(other.fileOffset_),
       pending_(std::move(other.pending_)),
-      pendingBytes_(other.pendingBytes_) {
+      pendingBytes_(other.pendingBytes_),
+      deferredReadFailure_(other.deferredReadFailure_) {
     other.descriptor_ = -1;
     other.pendingBytes_ = 0;
 }
@@ -108,6 +109,7 @@ RecordFile RecordFile::Create(const std::string& path, unsigned recordSize, cons
 }
 
 std::uint64_t RecordFile::Size() {
+    RaiseDeferredReadFailure();
     Flush();
     FileStatus status;
     if (const int error = ActiveFileSystem().Status(descriptor_, status)) throw EInOutError(io::CodeFromErrno(error));
@@ -118,6 +120,7 @@ bool RecordFile::AtEnd() { return position_ / recordSize_ >= Size(); }
 
 void RecordFile::Seek(std::uint64_t record) {
     if (record > UINT64_MAX / recordSize_) throw EInOutError(io::kInvalidParameter);
+    RaiseDeferredReadFailure();
     Flush();
     position_ = record * recordSize_;
     PlaceFileOffset();
@@ -129,7 +132,15 @@ void RecordFile::PlaceFileOffset() {
     fileOffset_ = position_;
 }
 
+void RecordFile::RaiseDeferredReadFailure() {
+    if (deferredReadFailure_ == 0) return;
+    const int code = deferredReadFailure_;
+    deferredReadFailure_ = 0;
+    throw EInOutError(code);
+}
+
 std::size_t RecordFile::ReadRecords(void* buffer, std::size_t count) {
+    RaiseDeferredReadFailure();
     PlaceFileOffset();
     FileSystem& files = ActiveFileSystem();
     auto* bytes = static_cast<std::uint8_t*>(buffer);
@@ -137,8 +148,12 @@ std::size_t RecordFile::ReadRecords(void* buffer, std::size_t count) {
     std::size_t total = 0;
     while (total < wanted) {
         std::size_t got = 0;
-        if (const int error = files.Read(descriptor_, bytes + total, wanted - total, got))
-            throw EInOutError(io::CodeFromErrno(error));
+        if (const int error = files.Read(descriptor_, bytes + total, wanted - total, got)) {
+            if (total < recordSize_) throw EInOutError(io::CodeFromErrno(error));
+            // Hand over the whole records that did arrive; the failure follows.
+            deferredReadFailure_ = io::CodeFromErrno(error);
+            break;
+        }
         if (got == 0) break;
         total += got;
         fileOffset_ += got;
@@ -225,6 +240,7 @@ void RecordFile::Close() {
     descriptor_ = -1;
     const int error = ActiveFileSystem().Close(descriptor);
     if (flushFailure) throw *flushFailure;
+    RaiseDeferredReadFailure();
     if (error) throw EInOutError(io::CodeFromErrno(error));
 }
 

@@ -38,7 +38,9 @@ public:
     void Seek(std::uint64_t record);
 
     // Reads up to `count` whole records into `buffer` and returns how many
-    // were read: fewer only at the end of the file.
+    // were read: fewer at the end of the file, or when the system failed
+    // after delivering some. Such a failure is raised by the next read, size
+    // query, seek or close, so that the records before it can be used first.
     std::size_t ReadRecords(void* buffer, std::size_t count);
 
     // Writes the RecordSize() low-order bytes of `value`, least significant first.
@@ -59,6 +61,7 @@ private:
     void StoreBytes(const std::uint8_t* bytes, std::size_t count);
     void PlaceFileOffset();
     [[noreturn]] void FailAfterPartialStore(int code, std::size_t stored);
+    void RaiseDeferredReadFailure();
 
     int descriptor_;
     unsigned recordSize_;
@@ -67,6 +70,7 @@ private:
     std::uint64_t fileOffset_ = 0; // where the descriptor's own offset stands
     std::unique_ptr<std::uint8_t[]> pending_;  // written, not yet stored
     std::size_t pendingBytes_ = 0;
+    int deferredReadFailure_ = 0;  // a code that ReadRecords has yet to raise
 };
 
 }  // namespace rtl

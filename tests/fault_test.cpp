@@ -1,0 +1,380 @@
+// Every file operation of both commands, made to fail in turn: the failure
+// is reported, both files are closed, the source is intact and the output
+// holds exactly what was stored before the failure.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "commands/CommandFrame.h"
+#include "tests/support/CodedFiles.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TestFiles.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr std::size_t kUnitBytes = 48;
+const Bytes kStaleOutput = {'s', 't', 'a', 'l', 'e'};
+
+// One command on one source.
+struct Scenario {
+    const char* name;
+    bool encrypt;
+    std::size_t plainBytes;  // what is coded, or what decoding gives
+    bool staleOutput;        // the output exists beforehand
+};
+
+const Scenario kScenarios[] = {
+    {"encryptTwoBlocks", true, 40'000, false},
+    {"encryptOverStaleOutput", true, 3, true},
+    {"decryptOneBlock", false, 1'000, false},
+    {"decryptTwoBlocks", false, 33'000, false},
+    {"decryptOverStaleOutput", false, 3, true},
+};
+
+struct ErrorClass {
+    const char* name;
+    int error;
+    const char* message;
+};
+
+const ErrorClass kErrorClasses[] = {
+    {"EIO", EIO, "I/O error 1117"},           {"ENOSPC", ENOSPC, "Disk full"},
+    {"EACCES", EACCES, "File access denied"}, {"EMFILE", EMFILE, "Too many open files"},
+    {"EBUSY", EBUSY, "I/O error 32"},         {"EFBIG", EFBIG, "I/O error 223"},
+    {"ENAMETOOLONG", ENAMETOOLONG, "Invalid filename"},
+};
+
+struct CommandRun {
+    std::vector<ShownText> shown;
+    std::vector<CallRecord> calls;
+    std::vector<CallRecord> struck;
+    bool descriptorsLeft;
+};
+
+// The files of one scenario, and the command run over them.
+class Workbench {
+public:
+    explicit Workbench(const Scenario& scenario)
+        : scenario_(scenario),
+          plain_(RandomBytes(scenario.plainBytes, 11)),
+          sourceBytes_(scenario.encrypt ? plain_ : CodedFileOf(plain_)),
+          source_(dir_.File("source file.bin")) {
+        WriteBytes(source_, sourceBytes_);
+        if (scenario.staleOutput) WriteBytes(Output(), kStaleOutput);
+    }
+
+    const commands::Command& Command() const {
+        return scenario_.encrypt ? commands::EncryptCommand() : commands::DecryptCommand();
+    }
+    const std::string& Source() const { return source_; }
+    std::string Output() const { return source_ + Command().outputSuffix; }
+
+    CommandRun Execute(std::vector<Fault> faults) {
+        const std::size_t descriptorsBefore = OpenDescriptorCount();
+        FaultyFileSystem files(std::move(faults));
+        ScriptedWindow window;
+        window.WillChoose(source_);
+        {
+            rtl::ScopedFileSystem scoped(files);
+            commands::RunCommand(Command(), window);
+        }
+        return {window.shown, files.Calls(), files.Struck(),
+                files.OpenDescriptors() != 0 || OpenDescriptorCount() != descriptorsBefore};
+    }
+
+    void ExpectSourceIntact() const { EXPECT_EQ(ReadBytes(source_), sourceBytes_) << "the source changed"; }
+
+    void ExpectSuccess(const CommandRun& run) const {
+        ASSERT_EQ(run.shown.size(), 1u);
+        EXPECT_EQ(run.shown[0].text, commands::SuccessText(Command(), source_));
+        EXPECT_FALSE(run.descriptorsLeft);
+        ExpectSourceIntact();
+        ExpectOutputHolds(plain_.size());
+    }
+
+    // `message` is shown, nothing is left open, the source is intact, and
+    // the output is as the last struck call leaves it.
+    void ExpectFailure(const CommandRun& run, const std::string& message) const {
+        ASSERT_EQ(run.shown.size(), 1u);
+        EXPECT_EQ(run.shown[0].text, "Fatal error: " + message);
+        EXPECT_EQ(run.shown[0].kind, commands::MessageKind::Error);
+        EXPECT_FALSE(run.descriptorsLeft) << "a descriptor was left open";
+        ExpectSourceIntact();
+        ASSERT_FALSE(run.struck.empty());
+        ExpectOutputAfter(run, run.struck.back());
+    }
+
+    // Units of the source whose cells all lie before `offset`.
+    static std::size_t UnitsBefore(std::uint64_t offset) { return offset < 4 ? 0 : (offset - 4) / kUnitBytes; }
+
+    // What the output must hold when a failure struck `struck`.
+    void ExpectOutputAfter(const CommandRun& run, const CallRecord& struck) const {
+        if (!OutputTouchedBefore(run, struck)) {
+            if (scenario_.staleOutput)
+                EXPECT_EQ(ReadBytes(Output()), kStaleOutput) << "the old output was touched";
+            else
+                EXPECT_FALSE(Exists(Output())) << "an output was created";
+            return;
+        }
+        if (struck.call == FileCall::Close)
+            ExpectOutputHolds(plain_.size());
+        else if (struck.call == FileCall::Write)
+            ExpectOutputStored(struck.offset - struck.offset % Command().outputRecordSize);
+        else if (scenario_.encrypt)
+            ExpectOutputStored(0);
+        else
+            ExpectOutputHolds(struck.path == source_ ? UnitsBefore(struck.offset) : 0);
+    }
+
+private:
+    // Whether the output was created or truncated before `struck`.
+    bool OutputTouchedBefore(const CommandRun& run, const CallRecord& struck) const {
+        const FileCall touching = scenario_.staleOutput ? FileCall::Truncate : FileCall::Open;
+        for (const CallRecord& call : run.calls) {
+            if (call.call == struck.call && call.occurrence == struck.occurrence) return false;
+            if (call.call == touching && call.path == Output()) return true;
+        }
+        return false;
+    }
+
+    // The output holds the complete result for the first `plainBytes` bytes.
+    void ExpectOutputHolds(std::size_t plainBytes) const {
+        const Bytes output = ReadBytes(Output());
+        if (scenario_.encrypt)
+            EXPECT_TRUE(IsCodingOf(output, plain_));
+        else
+            EXPECT_EQ(output, Bytes(plain_.begin(), plain_.begin() + static_cast<std::ptrdiff_t>(plainBytes)));
+    }
+
+    // The output holds the first `bytes` bytes of its complete result.
+    void ExpectOutputStored(std::uint64_t bytes) const {
+        const Bytes output = ReadBytes(Output());
+        EXPECT_EQ(output.size(), bytes);
+        if (scenario_.encrypt)
+            EXPECT_TRUE(IsCodingPrefix(output, plain_));
+        else
+            EXPECT_EQ(output, Bytes(plain_.begin(), plain_.begin() + static_cast<std::ptrdiff_t>(output.size())));
+    }
+
+    const Scenario& scenario_;
+    TempDir dir_;
+    const Bytes plain_;
+    const Bytes sourceBytes_;
+    const std::string source_;
+};
+
+std::string Describe(const CallRecord& call) {
+    return CallName(call.call) + " #" + std::to_string(call.occurrence) + " on " + call.path + " at " +
+           std::to_string(call.offset);
+}
+
+// The calls a command makes when nothing fails.
+std::vector<CallRecord> CleanCalls(const Scenario& scenario) {
+    Workbench bench(scenario);
+    return bench.Execute({}).calls;
+}
+
+class EveryCallFails : public ::testing::TestWithParam<std::tuple<Scenario, ErrorClass>> {};
+
+TEST_P(EveryCallFails, ReportsTheFailureClosesBothFilesAndKeepsWhatWasStored) {
+    const auto& [scenario, errorClass] = GetParam();
+    for (const CallRecord& call : CleanCalls(scenario)) {
+        SCOPED_TRACE(Describe(call));
+        Workbench bench(scenario);
+        const CommandRun run = bench.Execute({{call.call, call.occurrence, FaultKind::Fail, errorClass.error}});
+        if (run.struck.empty()) {
+            // The decrypt stores its output at intervals of time, so a later
+            // write may not come about in this run.
+            ASSERT_EQ(call.call, FileCall::Write);
+            bench.ExpectSuccess(run);
+            continue;
+        }
+        bench.ExpectFailure(run, errorClass.message);
+    }
+}
+
+// Reads and writes that move fewer bytes than asked are carried on; one
+// that moves nothing is the end of the file or a full disk.
+class EveryTransferComesUpShort : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(EveryTransferComesUpShort, FinishesTheCommandAsIfNothingHappened) {
+    for (const CallRecord& call : CleanCalls(GetParam())) {
+        if (call.call != FileCall::Read && call.call != FileCall::Write) continue;
+        SCOPED_TRACE(Describe(call));
+        Workbench bench(GetParam());
+        bench.ExpectSuccess(bench.Execute({{call.call, call.occurrence, FaultKind::Short}}));
+    }
+}
+
+TEST_P(EveryTransferComesUpShort, MovingNothingIsTheEndOfTheSourceOrAFullDisk) {
+    const std::uint64_t sourceSize = ReadBytes(Workbench(GetParam()).Source()).size();
+    for (const CallRecord& call : CleanCalls(GetParam())) {
+        if (call.call != FileCall::Read && call.call != FileCall::Write) continue;
+        SCOPED_TRACE(Describe(call));
+        Workbench bench(GetParam());
+        const CommandRun run = bench.Execute({{call.call, call.occurrence, FaultKind::Nothing}});
+        if (run.struck.empty()) {
+            ASSERT_EQ(call.call, FileCall::Write);
+            bench.ExpectSuccess(run);
+        } else if (call.call == FileCall::Write) {
+            bench.ExpectFailure(run, "Disk full");
+        } else if (run.struck.front().offset == sourceSize) {
+            bench.ExpectSuccess(run);  // the real read would have found the end here too
+        } else {
+            bench.ExpectFailure(run, "Read beyond end of file");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EveryCallFails,
+                         ::testing::Combine(::testing::ValuesIn(kScenarios), ::testing::ValuesIn(kErrorClasses)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Commands, EveryTransferComesUpShort, ::testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A transfer that comes up short, and then a failure of the next one: the
+// failure is reported, and what the short one moved is not lost.
+struct ShortThenFailCase {
+    const char* name;
+    Scenario scenario;
+    FileCall call;
+    int shortOccurrence;
+};
+
+class ShortTransferThenFailure : public ::testing::TestWithParam<ShortThenFailCase> {};
+
+TEST_P(ShortTransferThenFailure, ReportsTheFailureAndKeepsTheWholeRecordsBeforeIt) {
+    const ShortThenFailCase& shortCase = GetParam();
+    Workbench bench(shortCase.scenario);
+    const CommandRun run = bench.Execute({{shortCase.call, shortCase.shortOccurrence, FaultKind::Short},
+                                          {shortCase.call, shortCase.shortOccurrence + 1, FaultKind::Fail, EIO}});
+    ASSERT_EQ(run.struck.size(), 2u);
+    bench.ExpectFailure(run, "I/O error 1117");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ShortTransferThenFailure,
+    ::testing::Values(ShortThenFailCase{"encryptRead", kScenarios[0], FileCall::Read, 1},
+                      ShortThenFailCase{"encryptWrite", kScenarios[0], FileCall::Write, 2},
+                      ShortThenFailCase{"decryptRead", kScenarios[3], FileCall::Read, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A failure, and then a failing close while the frame cleans up after it.
+struct CloseInGuardCase {
+    const char* name;
+    Scenario scenario;
+    Fault first;
+    int failingClose;  // 1: the source, 2: the output
+    const char* message;
+};
+
+class CloseFailsInTheGuard : public ::testing::TestWithParam<CloseInGuardCase> {};
+
+TEST_P(CloseFailsInTheGuard, ReportsTheFirstFailureAndStillClosesTheOtherFile) {
+    const CloseInGuardCase& guardCase = GetParam();
+    Workbench bench(guardCase.scenario);
+    const CommandRun run = bench.Execute({guardCase.first, {FileCall::Close, guardCase.failingClose, FaultKind::Fail, ENOSPC}});
+    ASSERT_EQ(run.struck.size(), 2u) << "the close was not reached";
+    EXPECT_EQ(run.struck[1].call, FileCall::Close);
+    ASSERT_EQ(run.shown.size(), 1u);
+    EXPECT_EQ(run.shown[0].text, std::string("Fatal error: ") + guardCase.message);
+    EXPECT_FALSE(run.descriptorsLeft) << "a descriptor was left open";
+    bench.ExpectSourceIntact();
+    bench.ExpectOutputAfter(run, run.struck[0]);
+}
+
+const Scenario kSmallEncrypt{"encrypt", true, 100, false};
+const Scenario kSmallDecrypt{"decrypt", false, 100, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CloseFailsInTheGuard,
+    ::testing::Values(
+        CloseInGuardCase{"encryptReadThenSourceClose", kSmallEncrypt, {FileCall::Read, 1, FaultKind::Fail, EIO}, 1,
+                         "I/O error 1117"},
+        CloseInGuardCase{"encryptReadThenOutputClose", kSmallEncrypt, {FileCall::Read, 1, FaultKind::Fail, EIO}, 2,
+                         "I/O error 1117"},
+        CloseInGuardCase{"decryptReadThenSourceClose", kSmallDecrypt, {FileCall::Read, 1, FaultKind::Fail, EIO}, 1,
+                         "I/O error 1117"},
+        CloseInGuardCase{"decryptSeekThenOutputClose", kSmallDecrypt, {FileCall::Seek, 1, FaultKind::Fail, EIO}, 2,
+                         "I/O error 1117"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Runs `command` on `source` in a child whose descriptor limit leaves
+// `spare` descriptors free; the child's first shown text, then whether the
+// command gave back every descriptor it took.
+struct LimitedRun {
+    std::string shown;
+    bool descriptorsReturned;
+};
+
+LimitedRun RunWithSpareDescriptors(const commands::Command& command, const std::string& source, int spare) {
+    int channel[2];
+    if (::pipe(channel) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const int lowestFree = ::open("/dev/null", O_RDONLY);
+        ::close(lowestFree);
+        rlimit original{};
+        ::getrlimit(RLIMIT_NOFILE, &original);
+        const rlimit limit{static_cast<rlim_t>(lowestFree + spare), original.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ScriptedWindow window;
+        window.WillChoose(source);
+        commands::RunCommand(command, window);
+        ::setrlimit(RLIMIT_NOFILE, &original);
+        const int probe = ::open("/dev/null", O_RDONLY);
+        std::string report = (probe == lowestFree ? "1" : "0") + (window.shown.empty() ? "" : window.shown[0].text);
+        if (::write(channel[1], report.data(), report.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (report.empty()) return {"", false};
+    return {report.substr(1), report[0] == '1'};
+}
+
+struct DescriptorLimitCase {
+    const char* name;
+    bool encrypt;
+    int spare;  // 0: the source cannot be opened; 1: the output cannot
+};
+
+class RealDescriptorLimit : public ::testing::TestWithParam<DescriptorLimitCase> {};
+
+TEST_P(RealDescriptorLimit, ReportsTooManyOpenFilesAndCreatesNoOutput) {
+    TempDir dir;
+    const commands::Command& command = GetParam().encrypt ? commands::EncryptCommand() : commands::DecryptCommand();
+    const std::string source = dir.File("source");
+    const Bytes sourceBytes = CodedFileOf(RandomBytes(50, 3));
+    WriteBytes(source, sourceBytes);
+    const LimitedRun run = RunWithSpareDescriptors(command, source, GetParam().spare);
+    EXPECT_EQ(run.shown, "Fatal error: Too many open files");
+    EXPECT_TRUE(run.descriptorsReturned) << "the command kept a descriptor";
+    EXPECT_FALSE(Exists(source + command.outputSuffix));
+    EXPECT_EQ(ReadBytes(source), sourceBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RealDescriptorLimit,
+                         ::testing::Values(DescriptorLimitCase{"encryptSource", true, 0},
+                                           DescriptorLimitCase{"encryptOutput", true, 1},
+                                           DescriptorLimitCase{"decryptSource", false, 0},
+                                           DescriptorLimitCase{"decryptOutput", false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Coded files for tests: building one from plain bytes, checking one
+// against the bytes it codes, and counting the process's open descriptors.
+#pragma once
+
+#include <cstddef>
+#include <gtest/gtest.h>
+
+#include "tests/support/TestFiles.h"
+
+namespace testing_support {
+
+// A valid coded file of `plain`, noise drawn from a fixed seed.
+Bytes CodedFileOf(const Bytes& plain);
+
+// Whether `coded` is a whole number of cells that begins a coding of
+// `plain`: the right count cell, the digits of `plain` and noise in 0..8.
+::testing::AssertionResult IsCodingPrefix(const Bytes& coded, const Bytes& plain);
+
+// Whether `coded` is a complete coding of `plain`.
+::testing::AssertionResult IsCodingOf(const Bytes& coded, const Bytes& plain);
+
+// The descriptors this process holds open, as /proc/self/fd lists them.
+std::size_t OpenDescriptorCount();
+
+}  // namespace testing_support
