@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "console/ConsoleFrontEnd.h"
+#include "tests/support/TestFiles.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUsageStart = "Usage: morvekcodec-cli encrypt FILE...\n";
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the console program with `args` in the folder `workDir`, standard
+// output and standard error captured apart.
+CliRun RunCli(const TempDir& workDir, const std::vector<std::string>& args) {
+    TempDir captures;
+    const std::string outPath = captures.File("out"), errPath = captures.File("err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.Path().c_str());
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(MORVEK_CLI)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    CliRun run;
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, MORVEK_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << MORVEK_CLI;
+        return run;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Bytes out = ReadBytes(outPath), err = ReadBytes(errPath);
+    run.out.assign(out.begin(), out.end());
+    run.err.assign(err.begin(), err.end());
+    return run;
+}
+
+std::vector<std::string> Names(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ConsoleProgram, EncryptsAndDecryptsEachFileReportingSuccessOnStandardOutput) {
+    TempDir dir;
+    const Bytes first = RandomBytes(1000, 1), second = {};
+    WriteBytes(dir.File("first"), first);
+    WriteBytes(dir.File("second"), second);
+
+    const CliRun encrypt = RunCli(dir, {"encrypt", "first", "second"});
+    EXPECT_EQ(encrypt.status, 0);
+    EXPECT_EQ(encrypt.out, "Файл first успешно зашифрован :)!\nФайл second успешно зашифрован :)!\n");
+    EXPECT_EQ(encrypt.err, "");
+
+    const CliRun decrypt = RunCli(dir, {"decrypt", "first_coded", "second_coded"});
+    EXPECT_EQ(decrypt.status, 0);
+    EXPECT_EQ(decrypt.out, "Файл first_coded успешно расшифрован :)!\nФайл second_coded успешно расшифрован :)!\n");
+    EXPECT_EQ(decrypt.err, "");
+    EXPECT_EQ(ReadBytes(dir.File("first_coded_decoded")), first);
+    EXPECT_EQ(ReadBytes(dir.File("second_coded_decoded")), second);
+}
+
+TEST(ConsoleProgram, AFailedFileGivesStatusOneOnStandardErrorAndTheOthersStillRun) {
+    TempDir dir;
+    WriteBytes(dir.File("first"), {1});
+    WriteBytes(dir.File("last"), {2});
+    const CliRun run = RunCli(dir, {"encrypt", "first", "absent", "last"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Файл first успешно зашифрован :)!\nФайл last успешно зашифрован :)!\n");
+    EXPECT_EQ(run.err, "Fatal error: File not found\n");
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"first", "first_coded", "last", "last_coded"}));
+}
+
+TEST(ConsoleProgram, NoArgumentsIsAUsageError) {
+    TempDir dir;
+    const CliRun run = RunCli(dir, {});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(kUsageStart), std::string::npos) << run.err;
+}
+
+TEST(ConsoleProgram, HelpAndVersionGoToStandardOutput) {
+    TempDir dir;
+    const CliRun help = RunCli(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(kUsageStart, 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const CliRun version = RunCli(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("morvekcodec-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_EQ(version.err, "");
+    EXPECT_TRUE(Names(dir).empty());
+}
+
+TEST(ConsoleProgram, DoubleDashLetsAFileNamedLikeAnOptionThrough) {
+    TempDir dir;
+    WriteBytes(dir.File("-x"), {42});
+    const CliRun run = RunCli(dir, {"encrypt", "--", "-x"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Файл -x успешно зашифрован :)!\n");
+    EXPECT_EQ(fs::file_size(dir.File("-x_coded")), 4u + 48u);
+}
+
+// ---- argument handling, in this process ----
+
+struct FrontEndRun {
+    int status;
+    std::string out, err;
+};
+
+FrontEndRun RunInProcess(std::vector<std::string> args) {
+    args.insert(args.begin(), "morvekcodec-cli");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream out, err;
+    const int status = console::RunFrontEnd(static_cast<int>(argv.size()), argv.data(), out, err, false);
+    return {status, out.str(), err.str()};
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* problem;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
+class UsageError : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageError, GivesStatusTwoTheProblemAndTheUsageTextAndTouchesNothing) {
+    TempDir dir;
+    const std::string existing = dir.File("existing");
+    WriteBytes(existing, {1, 2});
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& arg : args)
+        if (arg == "EXISTING") arg = existing;
+
+    const FrontEndRun run = RunInProcess(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(std::string("morvekcodec-cli: ") + GetParam().problem + "\n" + kUsageStart, 0), 0u)
+        << run.err;
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"existing"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, UsageError,
+    ::testing::Values(UsageCase{"none", {}, "no command given"},
+                      UsageCase{"unknownCommand", {"scramble", "EXISTING"}, "unknown command 'scramble'"},
+                      UsageCase{"unknownOption", {"encrypt", "-x", "EXISTING"}, "unknown option '-x'"},
+                      UsageCase{"optionAfterAFile", {"decrypt", "EXISTING", "--force"}, "unknown option '--force'"},
+                      UsageCase{"noFile", {"encrypt"}, "no FILE given"},
+                      UsageCase{"onlyDoubleDash", {"decrypt", "--"}, "no FILE given"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConsoleFrontEnd, ReportsEachFileOnItsOwnLineInOrder) {
+    TempDir dir;
+    const std::string good = dir.File("good"), folder = dir.File("folder");
+    WriteBytes(good, {7});
+    fs::create_directory(folder);
+    const FrontEndRun run = RunInProcess({"encrypt", folder, good, good + "_coded"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Файл " + good + " успешно зашифрован :)!\nФайл " + good + "_coded успешно зашифрован :)!\n");
+    EXPECT_EQ(run.err, "Fatal error: File access denied\n");
+    EXPECT_EQ(fs::file_size(good + "_coded_coded"), 4 + 48 * fs::file_size(good + "_coded"));
+}
+
+}  // namespace
