@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "commands/CodedFormat.h"
 #include "platform/rtl/Exceptions.h"
@@ -36,8 +36,9 @@ private:
 
 void DecodeFile(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window) {
     source.Seek(1);  // past the count cell, which is never consulted
-    std::vector<std::uint8_t> cells(kCellsPerBlock * coded::kCellBytes);
-    std::vector<std::uint8_t> bytes(kUnitsPerBlock);
+    // Left uninitialised: a small source touches only the little it fills.
+    const auto cells = std::make_unique_for_overwrite<std::uint8_t[]>(kCellsPerBlock * coded::kCellBytes);
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kUnitsPerBlock);
     std::size_t carriedCells = 0;  // the start of a unit whose end is not read yet
     DispatchPacer pacer;
     while (!source.AtEnd()) {
@@ -47,15 +48,15 @@ void DecodeFile(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperatio
             window.ProcessMessages();
         }
         const std::size_t read =
-            source.ReadRecords(cells.data() + carriedCells * coded::kCellBytes, kCellsPerBlock - carriedCells);
+            source.ReadRecords(cells.get() + carriedCells * coded::kCellBytes, kCellsPerBlock - carriedCells);
         // The size promised another cell: the source shrank under us.
         if (read == 0) throw rtl::EInOutError(rtl::io::kReadBeyondEndOfFile);
         const std::size_t available = carriedCells + read;
         const std::size_t units = available / coded::kCellsPerByte;
-        coded::DecodeUnits(cells.data(), units, bytes.data());
-        output.WriteRecords(bytes.data(), units);
+        coded::DecodeUnits(cells.get(), units, bytes.get());
+        output.WriteRecords(bytes.get(), units);
         carriedCells = available % coded::kCellsPerByte;
-        std::memmove(cells.data(), cells.data() + units * coded::kUnitBytes, carriedCells * coded::kCellBytes);
+        std::memmove(cells.get(), cells.get() + units * coded::kUnitBytes, carriedCells * coded::kCellBytes);
     }
     if (carriedCells > 0) throw rtl::EInOutError(rtl::io::kReadBeyondEndOfFile);
 }

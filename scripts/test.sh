@@ -11,3 +11,7 @@ ctest --test-dir build --output-on-failure -j 2
 scripts/build.sh build-sanitize -DMORVEK_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j 2
+
+# Everything again with clang, and the decoder's fuzz target on its seed corpus.
+CXX=clang++ scripts/build.sh build-fuzz -DMORVEK_FUZZ=ON
+ctest --test-dir build-fuzz -L fuzz --output-on-failure
