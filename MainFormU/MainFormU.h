@@ -1,0 +1,26 @@
+// The main window: two buttons that start the decrypt and encrypt commands,
+// and the open-file dialog both commands use. Its layout, captions and
+// settings are in its form resource, MainFormU.ui.
+#pragma once
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+class TForm1 : public vcl::TForm {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    vcl::TOpenDialog* OpenDialog1 = nullptr;
+    vcl::TGroupBox* GroupBox1 = nullptr;
+    vcl::TButton* Button1 = nullptr;
+    vcl::TGroupBox* GroupBox2 = nullptr;
+    vcl::TButton* Button2 = nullptr;
+
+public slots:
+    void Button1Click(vcl::TObject* Sender);
+    void Button2Click(vcl::TObject* Sender);
+};
+
+extern TForm1* Form1;

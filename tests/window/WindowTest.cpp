@@ -1,0 +1,410 @@
+// Drives the real main window: its layout, keys, the file dialog, the
+// message boxes, and commands that run inside one another.
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+#include <set>
+
+#include "MainFormU/MainFormU.h"
+#include "commands/CommandFrame.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/Random.h"
+#include "tests/support/TestFiles.h"
+#include "tests/window/ModalDriver.h"
+
+using namespace testing_support;
+using window_tests::ModalDriver;
+
+namespace {
+
+// Seeds from the clock are times of day in milliseconds, so never this.
+constexpr std::uint64_t kUnseededMark = 1ull << 40;
+
+const QString kSuccessDecrypted = QStringLiteral(" успешно расшифрован :)!");
+const QString kSuccessEncrypted = QStringLiteral(" успешно зашифрован :)!");
+
+QString Q(const std::string& path) { return QString::fromStdString(path); }
+
+// The file's bytes, or nothing when there is no such file.
+std::optional<Bytes> Contents(const std::string& path) {
+    if (!Exists(path)) return std::nullopt;
+    return ReadBytes(path);
+}
+
+// Writes `source` and its coded file; returns the coded file's path.
+std::string WriteCodedFile(const std::string& source, const Bytes& bytes) {
+    WriteBytes(source, bytes);
+    ScriptedWindow window;
+    window.WillChoose(source);
+    commands::RunCommand(commands::EncryptCommand(), window);
+    return source + "_coded";
+}
+
+// Notes the cursor shown when a command first reads its source.
+class CursorAtFirstRead final : public rtl::FileSystem {
+public:
+    std::optional<Qt::CursorShape> shape;
+    bool read = false;
+
+    int Open(const std::string& path, rtl::OpenMode mode, unsigned permissions, int& descriptor) override {
+        return real_.Open(path, mode, permissions, descriptor);
+    }
+    int Read(int descriptor, void* buffer, std::size_t count, std::size_t& transferred) override {
+        if (!read) {
+            read = true;
+            if (const QCursor* cursor = QApplication::overrideCursor()) shape = cursor->shape();
+        }
+        return real_.Read(descriptor, buffer, count, transferred);
+    }
+    int Write(int descriptor, const void* buffer, std::size_t count, std::size_t& transferred) override {
+        return real_.Write(descriptor, buffer, count, transferred);
+    }
+    int Seek(int descriptor, std::uint64_t offset) override { return real_.Seek(descriptor, offset); }
+    int Status(int descriptor, rtl::FileStatus& status) override { return real_.Status(descriptor, status); }
+    int PathStatus(const std::string& path, rtl::FileStatus& status) override {
+        return real_.PathStatus(path, status);
+    }
+    int Truncate(int descriptor, std::uint64_t length) override { return real_.Truncate(descriptor, length); }
+    int Close(int descriptor) override { return real_.Close(descriptor); }
+
+private:
+    rtl::FileSystem& real_ = rtl::SystemFileSystem();
+};
+
+int DistinctColours(const QImage& image) {
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    void StartWindow() {
+        vcl::Application.Initialize();
+        vcl::Application.CreateForm(Form1);
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        started_ = true;
+    }
+
+    void ExpectNothingUnexpected(const ModalDriver& driver) {
+        QVERIFY2(driver.unexpected.empty(), qPrintable(driver.unexpected.join(QStringLiteral("; "))));
+        QVERIFY(driver.Finished());
+    }
+
+    QScrollArea* Scroller() { return Form1->findChild<QScrollArea*>(); }
+
+    bool started_ = false;
+    std::unique_ptr<TempDir> dir_;
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<TempDir>();
+        if (QTest::currentTestFunction() != QByteArray("scalesWithTheScreenDensity")) StartWindow();
+    }
+
+    void cleanup() {
+        if (started_) {
+            Form1->close();
+            vcl::Application.Run();  // terminated already: ends at once
+        }
+        started_ = false;
+        dir_.reset();
+    }
+
+    void opensAtItsDesignedPlaceWithItsCaptions() {
+        QCOMPARE(Form1->frameGeometry(), QRect(329, 234, 223, 287));
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("MorvekCoDec"));
+        const Qt::WindowFlags flags = Form1->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+        const int clientWidth = Form1->width();
+        QCOMPARE(Form1->GroupBox1->geometry(), QRect(0, 0, clientWidth, 57));
+        QCOMPARE(Form1->GroupBox2->geometry(), QRect(0, 57, clientWidth, 56));
+        QCOMPARE(Form1->GroupBox1->title(), QString());
+        QCOMPARE(Form1->GroupBox2->title(), QString());
+        QCOMPARE(Form1->Button1->parentWidget(), Form1->GroupBox1);
+        QCOMPARE(Form1->Button2->parentWidget(), Form1->GroupBox2);
+        QCOMPARE(Form1->Button1->geometry(), QRect(8, 16, 201, 25));
+        QCOMPARE(Form1->Button2->geometry(), QRect(8, 16, 201, 25));
+        QCOMPARE(Form1->Button1->text(), QStringLiteral("Расшифровать файл"));
+        QCOMPARE(Form1->Button2->text(), QStringLiteral("Зашифровать файл"));
+        QCOMPARE(Form1->Button1->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(QFontInfo(Form1->Button1->font()).pixelSize(), 11);
+    }
+
+    void showsItsOwnSixteenColourIcon() {
+        const QIcon icon = Form1->windowIcon();
+        QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+        const QImage image = icon.pixmap(32, 32).toImage();
+        QCOMPARE(image.size(), QSize(32, 32));
+        QVERIFY(DistinctColours(image) <= 16);
+    }
+
+    void scrollsVerticallyOnlyWhenTooShort_data() {
+        QTest::addColumn<QSize>("clientSize");
+        QTest::addColumn<bool>("verticalBar");
+        QTest::newRow("designed") << QSize(215, 253) << false;
+        QTest::newRow("exactly both boxes") << QSize(215, 113) << false;
+        QTest::newRow("one pixel short") << QSize(215, 112) << true;
+        QTest::newRow("narrow") << QSize(60, 253) << false;
+        QTest::newRow("narrow and short") << QSize(60, 40) << true;
+        QTest::newRow("wide and short") << QSize(600, 40) << true;
+    }
+
+    void scrollsVerticallyOnlyWhenTooShort() {
+        QFETCH(QSize, clientSize);
+        QFETCH(bool, verticalBar);
+        Form1->resize(clientSize);
+        QScrollArea* scroller = Scroller();
+        QVERIFY(scroller);
+        QTRY_COMPARE(scroller->verticalScrollBar()->isVisible(), verticalBar);
+        QVERIFY(!scroller->horizontalScrollBar()->isVisible());
+        QTRY_COMPARE(Form1->GroupBox1->width(), scroller->viewport()->width());
+        QCOMPARE(Form1->GroupBox2->width(), scroller->viewport()->width());
+        QCOMPARE(Form1->Button1->geometry(), QRect(8, 16, 201, 25));
+    }
+
+    void upperButtonHasTheFocusAndTabMovesOn() {
+        QCOMPARE(QApplication::focusWidget(), Form1->Button1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form1->Button2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form1->Button1);
+    }
+
+    void keysClickTheFocusedButton_data() {
+        QTest::addColumn<bool>("lowerButton");
+        QTest::addColumn<int>("key");
+        QTest::newRow("upper, Return") << false << int(Qt::Key_Return);
+        QTest::newRow("upper, Enter") << false << int(Qt::Key_Enter);
+        QTest::newRow("upper, Space") << false << int(Qt::Key_Space);
+        QTest::newRow("lower, Return") << true << int(Qt::Key_Return);
+        QTest::newRow("lower, Space") << true << int(Qt::Key_Space);
+    }
+
+    // Which command ran shows in the noise generator: only encrypt reseeds.
+    void keysClickTheFocusedButton() {
+        QFETCH(bool, lowerButton);
+        QFETCH(int, key);
+        if (lowerButton) QTest::keyClick(Form1->Button1, Qt::Key_Tab);
+        rtl::GlobalRandom().Seed(kUnseededMark);
+        ModalDriver driver;
+        driver.Cancel();
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        ExpectNothingUnexpected(driver);
+        QCOMPARE(driver.dialogs.size(), 1u);
+        QCOMPARE(driver.dialogs[0].title, QStringLiteral("Выберите файл"));
+        QCOMPARE(rtl::GlobalRandom().SeedValue() != kUnseededMark, lowerButton);
+    }
+
+    void bothCommandsRunThroughTheDialogAndShareItsPath() {
+        const std::string source = dir_->File("report.txt");
+        const Bytes bytes = RandomBytes(1000, 3);
+        WriteBytes(source, bytes);
+        ModalDriver driver;
+        driver.Choose(Q(source));
+        driver.CloseBox();
+        QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+        driver.Choose(Q(source + "_coded"));
+        driver.CloseBox(Qt::Key_Escape);
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        driver.Cancel();
+        QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+        ExpectNothingUnexpected(driver);
+
+        QCOMPARE(Contents(source + "_coded").value_or(Bytes()).size(), 4 + 48 * bytes.size());
+        QCOMPARE(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
+        QCOMPARE(driver.boxes.size(), 2u);
+        QCOMPARE(driver.boxes[0].caption, QStringLiteral("Information"));
+        QCOMPARE(driver.boxes[0].text, "Файл " + Q(source) + kSuccessEncrypted);
+        QVERIFY(driver.boxes[0].informationIcon);
+        QCOMPARE(driver.boxes[1].caption, QStringLiteral("Information"));
+        QCOMPARE(driver.boxes[1].text, "Файл " + Q(source) + "_coded" + kSuccessDecrypted);
+
+        QCOMPARE(driver.dialogs.size(), 3u);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect placed = driver.dialogs[0].geometry;
+        QVERIFY(qAbs(placed.center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs((placed.top() - area.top()) - (area.bottom() - placed.bottom()) / 2) <= 1);
+        QCOMPARE(driver.dialogs[0].offered, QString());
+        QCOMPARE(driver.dialogs[1].folder, Q(dir_->Path().string()));
+        QCOMPARE(driver.dialogs[1].offered, QStringLiteral("report.txt"));
+        QCOMPARE(driver.dialogs[2].offered, QStringLiteral("report.txt_coded"));
+        QCOMPARE(Form1->OpenDialog1->FileName, Q(source + "_coded"));
+    }
+
+    void cancellingChangesNothing_data() {
+        QTest::addColumn<bool>("lowerButton");
+        QTest::newRow("decrypt") << false;
+        QTest::newRow("encrypt") << true;
+    }
+
+    void cancellingChangesNothing() {
+        QFETCH(bool, lowerButton);
+        const std::string chosen = dir_->File("chosen.bin");
+        const std::string typed = dir_->File("typed.bin");
+        WriteBytes(typed, {1, 2, 3});
+        Form1->OpenDialog1->FileName = Q(chosen);
+        rtl::GlobalRandom().Seed(kUnseededMark);
+        ModalDriver driver;
+        driver.Cancel(Q(typed));
+        QTest::mouseClick(lowerButton ? Form1->Button2 : Form1->Button1, Qt::LeftButton);
+        ExpectNothingUnexpected(driver);
+
+        QVERIFY(driver.boxes.empty());
+        QVERIFY(!Exists(typed + "_coded"));
+        QVERIFY(!Exists(typed + "_decoded"));
+        QCOMPARE(Form1->OpenDialog1->FileName, Q(chosen));
+        QCOMPARE(rtl::GlobalRandom().SeedValue() != kUnseededMark, lowerButton);
+    }
+
+    void typedMissingFileGivesAnErrorBox() {
+        const std::string missing = dir_->File("missing.bin");
+        ModalDriver driver;
+        driver.Choose(Q(missing));
+        driver.CloseBox();
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        ExpectNothingUnexpected(driver);
+
+        QCOMPARE(driver.boxes.size(), 1u);
+        QCOMPARE(driver.boxes[0].caption, QStringLiteral("Error"));
+        QCOMPARE(driver.boxes[0].text, QStringLiteral("Fatal error: File not found"));
+        QVERIFY(driver.boxes[0].errorIcon);
+        QVERIFY(!Exists(missing + "_decoded"));
+        QCOMPARE(Form1->OpenDialog1->FileName, Q(missing));
+    }
+
+    void boxIsCentredAndWrapsAtHalfTheScreen_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void boxIsCentredAndWrapsAtHalfTheScreen() {
+        QFETCH(int, key);
+        const QString text = QStringLiteral("word ").repeated(200).trimmed();
+        ModalDriver driver;
+        driver.CloseBox(key);
+        QCOMPARE(vcl::MessageDlg(text, vcl::mtInformation, {vcl::mbOK}, 0), vcl::TModalResult::mrOk);
+        ExpectNothingUnexpected(driver);
+
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const window_tests::SeenBox& box = driver.boxes.at(0);
+        QCOMPARE(box.text, text);
+        QVERIFY(box.okIsDefault);
+        QVERIFY(box.textWidth <= screen.width() / 2 + 1);
+        QVERIFY(box.textWidth >= screen.width() / 2 - QFontMetrics(QApplication::font()).horizontalAdvance("word "));
+        QVERIFY(box.textHeight > 3 * QFontMetrics(QApplication::font()).height());
+        QVERIFY((box.geometry.center() - screen.center()).manhattanLength() <= 2);
+    }
+
+    void dialogsAndBoxesKeepTheNormalCursorWhileCommandsShowAWaitCursor_data() {
+        QTest::addColumn<bool>("lowerButton");
+        QTest::addColumn<int>("workingCursor");
+        QTest::newRow("decrypt") << false << int(Qt::BusyCursor);
+        QTest::newRow("encrypt") << true << int(Qt::WaitCursor);
+    }
+
+    void dialogsAndBoxesKeepTheNormalCursorWhileCommandsShowAWaitCursor() {
+        QFETCH(bool, lowerButton);
+        QFETCH(int, workingCursor);
+        const std::string source = WriteCodedFile(dir_->File("data.bin"), RandomBytes(100, 5));
+        CursorAtFirstRead files;
+        const rtl::ScopedFileSystem scoped(files);
+        ModalDriver driver;
+        driver.Choose(Q(source));
+        driver.CloseBox();
+        QTest::mouseClick(lowerButton ? Form1->Button2 : Form1->Button1, Qt::LeftButton);
+        ExpectNothingUnexpected(driver);
+
+        QVERIFY(files.read);
+        QCOMPARE(files.shape, std::optional<Qt::CursorShape>(static_cast<Qt::CursorShape>(workingCursor)));
+        QVERIFY(driver.dialogs.at(0).normalCursor);
+        QVERIFY(driver.boxes.at(0).normalCursor);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // The window answers during a decrypt: a click there runs a whole second
+    // command, and the first then ends with its own path in its box.
+    void commandStartedDuringADecryptRunsInsideIt() {
+        const Bytes outerBytes = RandomBytes(20'000, 11);
+        const std::string outer = WriteCodedFile(dir_->File("outer.bin"), outerBytes);
+        const std::string inner = dir_->File("inner.bin");
+        WriteBytes(inner, {7, 8, 9});
+        ModalDriver driver;
+        driver.Choose(Q(outer));
+        driver.WhileWorking(outer + "_decoded", [] { QTest::mouseClick(Form1->Button2, Qt::LeftButton); });
+        driver.Choose(Q(inner));
+        driver.CloseBox();
+        driver.CloseBox();
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        ExpectNothingUnexpected(driver);
+
+        QCOMPARE(driver.boxes.size(), 2u);
+        QCOMPARE(driver.boxes[0].text, "Файл " + Q(inner) + kSuccessEncrypted);
+        QCOMPARE(driver.boxes[1].text, "Файл " + Q(outer) + kSuccessDecrypted);
+        QCOMPARE(Contents(outer + "_decoded"), std::optional<Bytes>(outerBytes));
+        QCOMPARE(Contents(inner + "_coded").value_or(Bytes()).size(), 4u + 48 * 3);
+        QCOMPARE(Form1->OpenDialog1->FileName, Q(inner));
+    }
+
+    // Closing the window during a decrypt ends the program only once the
+    // decrypt has written its whole file; its box does not wait for anyone.
+    void closingDuringADecryptLetsItFinishThenEnds() {
+        const Bytes bytes = RandomBytes(50'000, 13);
+        const std::string coded = WriteCodedFile(dir_->File("big.bin"), bytes);
+        ModalDriver driver;
+        driver.Choose(Q(coded));
+        bool stayedOnScreen = false;
+        driver.WhileWorking(coded + "_decoded", [&stayedOnScreen] {
+            Form1->close();
+            stayedOnScreen = Form1->isVisible();
+        });
+        QTimer::singleShot(0, [] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); });
+        vcl::Application.Run();
+        started_ = false;
+
+        ExpectNothingUnexpected(driver);
+        QVERIFY(stayedOnScreen);
+        QVERIFY(driver.boxes.empty());
+        QCOMPARE(Contents(coded + "_decoded"), std::optional<Bytes>(bytes));
+        QCOMPARE(vcl::Application.MainForm(), nullptr);
+    }
+
+    // Run with QT_FONT_DPI=120: the font keeps its size in points and the
+    // controls grow with its text height; the window keeps its outer size.
+    void scalesWithTheScreenDensity() {
+        if (qEnvironmentVariableIntValue("QT_FONT_DPI") != 120) QSKIP("needs QT_FONT_DPI=120");
+        StartWindow();
+        QCOMPARE(QFontInfo(Form1->Button1->font()).pixelSize(), 14);
+        const int textHeight = QFontMetrics(Form1->font()).height();
+        QVERIFY(textHeight > 13);
+        const auto scaled = [textHeight](int designed) { return qRound(designed * textHeight / 13.0); };
+        QCOMPARE(Form1->frameGeometry(), QRect(329, 234, 223, 287));
+        QCOMPARE(Form1->Button1->geometry(), QRect(scaled(8), scaled(16), scaled(201), scaled(25)));
+        QCOMPARE(Form1->GroupBox1->height(), scaled(57));
+        QCOMPARE(Form1->GroupBox2->y(), scaled(57));
+        QCOMPARE(Form1->GroupBox2->height(), scaled(56));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "WindowTest.moc"
