@@ -1,6 +1,7 @@
-// Runs one command and prints its wall time in seconds and its peak resident
-// set in KiB, separated by a space. The command's own output is discarded;
-// a command that fails makes this one fail too.
+// Runs one command and prints its wall time and its processor time (user and
+// system) in seconds, and its peak resident set in KiB, separated by spaces.
+// The command's own output is discarded; a command that fails makes this one
+// fail too.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s failed (status %d)\n", argv[1], status);
         return 1;
     }
-    std::printf("%.6f %ld\n", elapsed.count(), usage.ru_maxrss);
+    const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    std::printf("%.6f %.6f %ld\n", elapsed.count(), seconds(usage.ru_utime) + seconds(usage.ru_stime),
+                usage.ru_maxrss);
     return 0;
 }

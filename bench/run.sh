@@ -1,0 +1,106 @@
+#!/bin/bash
+# Measures the console front end against the machine's own limits, in one
+# run: encrypt against dd writing as many bytes, decrypt against cat reading
+# the coded file, the peak resident set of both, the dispatch of window
+# events during a decrypt, and the in-memory kernels alone. Every figure is
+# the median of several alternating runs.
+#
+#   bench/run.sh [--size MiB] [--runs N] [--dir DIR] [--build DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+size_mib=64
+runs=5
+scratch_parent=/var/tmp
+build=build-bench
+while (($#)); do
+  case "$1" in
+    --size) size_mib="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
+    --dir) scratch_parent="$2"; shift 2 ;;
+    --build) build="$2"; shift 2 ;;
+    *) echo "usage: $0 [--size MiB] [--runs N] [--dir DIR] [--build DIR]" >&2; exit 2 ;;
+  esac
+done
+
+build_log=$(mktemp)
+if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" &&
+       cmake --build "$build" --target morvekcodec-cli measure_run dispatch_bench kernel_bench; } > "$build_log" 2>&1; then
+  cat "$build_log" >&2
+  exit 1
+fi
+rm -f "$build_log"
+cli="$build/program/morvekcodec-cli"
+measure="$build/bench/measure_run"
+
+scratch=$(mktemp -d "$scratch_parent/morvek-bench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+source_file="$scratch/source"
+coded="$source_file"_coded
+decoded="$coded"_decoded
+zeros="$scratch/zeros"
+source_bytes=$((size_mib * 1048576))
+coded_bytes=$((4 + 48 * source_bytes))
+
+# The median of column $1 of the file $2, and the largest value of a column.
+median() { awk -v c="$1" '{ print $c }' "$2" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+largest() { awk -v c="$1" '$c > m { m = $c } END { print m }' "$2"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+# Runs a command under measure_run once the page cache has stored what came
+# before, and appends its wall seconds, processor seconds and peak KiB to
+# the file named first.
+timed() {
+  local results="$1"; shift
+  sync
+  "$measure" "$@" >> "$results"
+}
+
+head -c "$source_bytes" /dev/urandom > "$source_file"
+echo "source: $size_mib MiB of random bytes; coded file: $coded_bytes bytes; $runs alternating runs each; in $scratch_parent"
+
+for ((run = 1; run <= runs; run++)); do
+  rm -f "$zeros" "$coded"
+  timed "$scratch/dd" dd if=/dev/zero of="$zeros" bs=1M count="$coded_bytes" iflag=count_bytes
+  rm -f "$zeros"
+  timed "$scratch/encrypt" "$cli" encrypt "$source_file"
+done
+[[ $(stat -c %s "$coded") == "$coded_bytes" ]] || { echo "coded file has the wrong length" >&2; exit 1; }
+
+for ((run = 1; run <= runs; run++)); do
+  rm -f "$decoded"
+  timed "$scratch/cat" cat "$coded"
+  timed "$scratch/decrypt" "$cli" decrypt "$coded"
+done
+cmp -s "$source_file" "$decoded" || { echo "the decoded file differs from the source" >&2; exit 1; }
+rm -f "$decoded"
+
+report() {  # name, baseline name, target
+  local wall cpu base_wall base_cpu
+  wall=$(median 1 "$scratch/$1"); cpu=$(median 2 "$scratch/$1")
+  base_wall=$(median 1 "$scratch/$2"); base_cpu=$(median 2 "$scratch/$2")
+  printf '  %-8s %7.3f s wall %7.3f s processor   / %-3s %6s wall %6s processor   target <= %s\n' \
+    "$1" "$wall" "$cpu" "$2" "$(ratio "$wall" "$base_wall")" "$(ratio "$cpu" "$base_cpu")" "$3"
+}
+
+echo
+echo "whole runs, medians (the round trip is byte-equal)"
+printf '  %-8s %7.3f s wall %7.3f s processor\n' dd "$(median 1 "$scratch/dd")" "$(median 2 "$scratch/dd")"
+report encrypt dd 1.10
+printf '  %-8s %7.3f s wall %7.3f s processor\n' cat "$(median 1 "$scratch/cat")" "$(median 2 "$scratch/cat")"
+report decrypt cat 1.25
+printf '  peak resident set: encrypt %s, decrypt %s   target <= 16 MiB\n' \
+  "$(mib "$(largest 3 "$scratch/encrypt")")" "$(mib "$(largest 3 "$scratch/decrypt")")"
+write_rate=$(awk -v b="$coded_bytes" -v s="$(median 1 "$scratch/dd")" 'BEGIN { printf "%.0f", b / s }')
+echo
+echo "window events during a decrypt"
+"$build/bench/dispatch_bench" "$coded" "$runs"
+
+echo
+echo "in-memory kernels"
+"$build/bench/kernel_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+  --benchmark_out="$scratch/kernels.csv" --benchmark_out_format=csv 2> /dev/null | grep -E '^(Encode|Decode).*_median'
+# The encode kernel's coded bytes per second, from the column of that name.
+encode_rate=$(awk -F, '$1 == "name" { for (i = 1; i <= NF; i++) if ($i == "\"coded_bytes/s\"") column = i }
+  $1 == "\"EncodeBytes_median\"" { print $column }' "$scratch/kernels.csv")
+echo "  cells made by the encode kernel / bytes written by dd: $(ratio "$encode_rate" "$write_rate")   target >= 5"
