@@ -602,6 +602,31 @@ std::uint32_t Cell(const Bytes& file, std::size_t index) {
     return value;
 }
 
+// `coded` is a proper start of a coding of `source`: the count cell, then
+// whole cells only, each digit in its place and each noise cell in 0..8.
+void ExpectStartOfCoding(const Bytes& coded, const Bytes& source) {
+    ASSERT_GE(coded.size(), 4u);
+    ASSERT_LT(coded.size(), 4 + 48 * source.size());
+    EXPECT_EQ(coded.size() % 4, 0u) << "a part-cell was left behind";
+    EXPECT_EQ(Cell(coded, 0), 12 * source.size());
+    for (std::size_t i = 1; i < coded.size() / 4; ++i) {
+        const unsigned byte = source[(i - 1) / 12];
+        const std::uint32_t digits[] = {byte / 100, byte % 100 / 10, byte % 10};
+        if (i % 4 == 0) {
+            ASSERT_EQ(Cell(coded, i), digits[(i - 1) % 12 / 4]) << "cell " << i;
+        } else {
+            ASSERT_LE(Cell(coded, i), 8u) << "cell " << i;
+        }
+    }
+}
+
+// `decoded` is a proper, non-empty start of `source`.
+void ExpectStartOf(const Bytes& decoded, const Bytes& source) {
+    ASSERT_GT(decoded.size(), 0u);
+    ASSERT_LT(decoded.size(), source.size());
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), source.begin()));
+}
+
 TEST_F(FullDisk, EncryptKeepsTheCountCellAndTheWholeCellsStoredBeforeIt) {
     const Bytes sourceBytes = RandomBytes(64 * 1024, 13);
     const std::string source = OnDisk("source");
@@ -613,19 +638,8 @@ TEST_F(FullDisk, EncryptKeepsTheCountCellAndTheWholeCellsStoredBeforeIt) {
     EXPECT_EQ(outcome.shown[0].text, "Fatal error: Disk full");
     EXPECT_EQ(outcome.descriptorsOpenWhenShown, 0u);
     const Bytes coded = ReadBytes(source + "_coded");
-    ASSERT_GT(coded.size(), 4u);
-    ASSERT_LT(coded.size(), 4 + 48 * sourceBytes.size());
-    EXPECT_EQ(coded.size() % 4, 0u) << "a part-cell was left behind";
-    EXPECT_EQ(Cell(coded, 0), 12 * sourceBytes.size());
-    for (std::size_t i = 1; i < coded.size() / 4; ++i) {
-        const std::size_t byte = (i - 1) / 12;
-        const std::uint32_t digits[] = {sourceBytes[byte] / 100u, sourceBytes[byte] % 100u / 10u,
-                                        sourceBytes[byte] % 10u};
-        if (i % 4 == 0)
-            ASSERT_EQ(Cell(coded, i), digits[(i - 1) % 12 / 4]) << "cell " << i;
-        else
-            ASSERT_LE(Cell(coded, i), 8u) << "cell " << i;
-    }
+    EXPECT_GT(coded.size(), 4u);
+    ExpectStartOfCoding(coded, sourceBytes);
 }
 
 TEST_F(FullDisk, DecryptKeepsEveryByteStoredBeforeIt) {
@@ -640,10 +654,48 @@ TEST_F(FullDisk, DecryptKeepsEveryByteStoredBeforeIt) {
     ASSERT_EQ(outcome.shown.size(), 1u);
     EXPECT_EQ(outcome.shown[0].text, "Fatal error: Disk full");
     EXPECT_EQ(outcome.descriptorsOpenWhenShown, 0u);
-    const Bytes decoded = ReadBytes(source + "_coded_decoded");
-    ASSERT_GT(decoded.size(), 0u);
-    ASSERT_LT(decoded.size(), sourceBytes.size());
-    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), sourceBytes.begin()));
+    ExpectStartOf(ReadBytes(source + "_coded_decoded"), sourceBytes);
+}
+
+// ---- a write that the system refuses ----
+
+// Files may not grow past this size, which is not a whole number of cells;
+// a write beyond it is refused (EFBIG) instead of raising a signal.
+constexpr rlim_t kFileSizeLimit = 4098;
+
+bool WithFileSizeLimit() {
+    const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+    return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+TEST(RefusedWrite, EncryptShowsTheSystemCodeAndKeepsTheWholeCellsBeforeIt) {
+    Scene scene;
+    const Bytes sourceBytes = RandomBytes(1000, 15);
+    const std::string source = scene.File("source", sourceBytes);
+
+    const FrameOutcome outcome = RunFrameInChild(commands::EncryptCommand(), source, WithFileSizeLimit);
+
+    ASSERT_EQ(outcome.shown.size(), 1u);
+    EXPECT_EQ(outcome.shown[0].text, "Fatal error: I/O error 223");
+    EXPECT_EQ(outcome.descriptorsOpenWhenShown, 0u);
+    const Bytes coded = ReadBytes(source + "_coded");
+    EXPECT_EQ(coded.size(), kFileSizeLimit / 4 * 4);
+    ExpectStartOfCoding(coded, sourceBytes);
+}
+
+TEST(RefusedWrite, DecryptShowsTheSystemCodeAndKeepsEveryByteBeforeIt) {
+    Scene scene;
+    const Bytes sourceBytes = RandomBytes(5000, 16);
+    const std::string coded = CodedFile(scene, "coded", sourceBytes);
+
+    const FrameOutcome outcome = RunFrameInChild(commands::DecryptCommand(), coded, WithFileSizeLimit);
+
+    ASSERT_EQ(outcome.shown.size(), 1u);
+    EXPECT_EQ(outcome.shown[0].text, "Fatal error: I/O error 223");
+    EXPECT_EQ(outcome.descriptorsOpenWhenShown, 0u);
+    const Bytes decoded = ReadBytes(coded + "_decoded");
+    EXPECT_EQ(decoded.size(), kFileSizeLimit);
+    ExpectStartOf(decoded, sourceBytes);
 }
 
 }  // namespace

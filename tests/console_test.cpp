@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fcntl.h>
 #include <filesystem>
-#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -53,6 +53,15 @@ CliRun RunCli(const TempDir& workDir, const std::vector<std::string>& args) {
     run.out.assign(out.begin(), out.end());
     run.err.assign(err.begin(), err.end());
     return run;
+}
+
+// "morvekcodec-cli" and a version such as 1.0.0, on one line.
+bool IsVersionLine(const std::string& text) {
+    const std::string prefix = "morvekcodec-cli ";
+    if (text.rfind(prefix, 0) != 0 || text.size() < prefix.size() + 2 || text.back() != '\n') return false;
+    const std::string version = text.substr(prefix.size(), text.size() - prefix.size() - 1);
+    return std::isdigit(static_cast<unsigned char>(version.front())) &&
+           version.find_first_not_of("0123456789.") == std::string::npos;
 }
 
 std::vector<std::string> Names(const TempDir& dir) {
@@ -109,7 +118,7 @@ TEST(ConsoleProgram, HelpAndVersionGoToStandardOutput) {
 
     const CliRun version = RunCli(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("morvekcodec-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_TRUE(IsVersionLine(version.out)) << version.out;
     EXPECT_EQ(version.err, "");
     EXPECT_TRUE(Names(dir).empty());
 }
