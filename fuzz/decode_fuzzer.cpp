@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "commands/CommandFrame.h"
@@ -48,6 +49,13 @@ void DecodeAndCompare(const std::string& path, const Bytes& coded) {
 }
 
 }  // namespace
+
+// Every input is written to a file and decoded into another, so the
+// scratch folder goes to memory where the machine has it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (std::filesystem::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const TempDir dir;

@@ -184,7 +184,7 @@ void RecordFile::WriteRecords(const void* buffer, std::size_t count) {
 }
 
 void RecordFile::AppendPending(const std::uint8_t* bytes, std::size_t count) {
-    if (!pending_) pending_ = std::make_unique<std::uint8_t[]>(kWriteBufferBytes);
+    if (!pending_) pending_ = std::make_unique_for_overwrite<std::uint8_t[]>(kWriteBufferBytes);
     std::memcpy(pending_.get() + pendingBytes_, bytes, count);
     pendingBytes_ += count;
     if (pendingBytes_ == kWriteBufferBytes) Flush();
