@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick twm
   clang libclang-rt-14-dev
   util-linux
 )

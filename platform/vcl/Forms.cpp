@@ -98,9 +98,13 @@ void TForm::PlaceInScrollingClient() {
     scroller_->setGeometry(rect());
 }
 
+// The designed size includes the window manager's frame, which is known
+// only once the window is on screen, and on some systems only after that.
 void TForm::FitOuterSize() {
     if (bounds_.isNull() || !windowHandle()) return;
     const QMargins frame = windowHandle()->frameMargins();
+    if (fittedFrame_ == frame) return;
+    fittedFrame_ = frame;
     resize(bounds_.width() - frame.left() - frame.right(), bounds_.height() - frame.top() - frame.bottom());
     move(bounds_.topLeft());
 }
@@ -131,6 +135,13 @@ void TForm::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     Application.Terminate();
+}
+
+// A frame that arrives late moves the window; the first such move fits the
+// outer size to it, unless the user has resized the window by then.
+void TForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (fittedFrame_ && fittedFrame_->isNull() && size() == bounds_.size()) FitOuterSize();
 }
 
 void TForm::resizeEvent(QResizeEvent* event) {

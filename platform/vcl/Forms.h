@@ -7,7 +7,9 @@
 #include <QFlags>
 #include <QRect>
 #include <QWidget>
+#include <QMargins>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
@@ -42,6 +44,7 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -54,6 +57,7 @@ private:
     int pixelsPerInch_ = 96;
     int textHeight_ = 13;
     QScrollArea* scroller_ = nullptr;
+    std::optional<QMargins> fittedFrame_;  // the frame the size was fitted to
     bool shownOnce_ = false;
 };
 

@@ -1,5 +1,6 @@
 // Drives the real main window: its layout, keys, the file dialog, the
 // message boxes, and commands that run inside one another.
+#include <QDir>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -269,6 +270,23 @@ private slots:
         QVERIFY(!Exists(typed + "_decoded"));
         QCOMPARE(Form1->OpenDialog1->FileName, Q(chosen));
         QCOMPARE(rtl::GlobalRandom().SeedValue() != kUnseededMark, lowerButton);
+    }
+
+    // The toolkit's file dialog would keep its history and views in the
+    // user's settings; the program keeps no settings.
+    void fileDialogLeavesNoSettingsBehind() {
+        const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
+        if (folder.isEmpty()) QSKIP("needs XDG_CONFIG_HOME");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const std::string source = dir_->File("any.bin");
+        WriteBytes(source, {1});
+        ModalDriver driver;
+        driver.Choose(Q(source));
+        driver.CloseBox();
+        QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+        ExpectNothingUnexpected(driver);
+        QVERIFY(QDir(folder).isEmpty());
     }
 
     void typedMissingFileGivesAnErrorBox() {
