@@ -33,6 +33,7 @@ SeenBox Read(QWidget& box) {
             box.frameGeometry(),
             text ? text->width() : 0,
             text ? text->height() : 0,
+            static_cast<int>(box.findChildren<QPushButton*>().size()),
             ok && ok->isDefault(),
             NormalCursor()};
 }

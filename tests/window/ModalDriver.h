@@ -34,6 +34,7 @@ struct SeenBox {
     QRect geometry;
     int textWidth;
     int textHeight;
+    int buttons;
     bool okIsDefault;
     bool normalCursor;
 };

@@ -142,6 +142,8 @@ private slots:
         QCOMPARE(Form1->Button2->geometry(), QRect(8, 16, 201, 25));
         QCOMPARE(Form1->Button1->text(), QStringLiteral("Расшифровать файл"));
         QCOMPARE(Form1->Button2->text(), QStringLiteral("Зашифровать файл"));
+        QVERIFY(Form1->Button1->shortcut().isEmpty());
+        QVERIFY(Form1->Button2->shortcut().isEmpty());
         QCOMPARE(Form1->Button1->font().family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(QFontInfo(Form1->Button1->font()).pixelSize(), 11);
     }
@@ -323,6 +325,7 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const window_tests::SeenBox& box = driver.boxes.at(0);
         QCOMPARE(box.text, text);
+        QCOMPARE(box.buttons, 1);
         QVERIFY(box.okIsDefault);
         QVERIFY(box.textWidth <= screen.width() / 2 + 1);
         QVERIFY(box.textWidth >= screen.width() / 2 - QFontMetrics(QApplication::font()).horizontalAdvance("word "));
