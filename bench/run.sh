@@ -56,6 +56,8 @@ timed() {
   "$measure" "$@" >> "$results"
 }
 
+echo "machine: $(nproc) cores of $(lscpu | sed -n 's/^Model name: *//p'), $(free -g | awk '/^Mem:/ { print $2 }') GiB," \
+  "kernel $(uname -r), $(df -T "$scratch_parent" | awk 'NR == 2 { print $2 }') on $(df "$scratch_parent" | awk 'NR == 2 { print $1 }')"
 head -c "$source_bytes" /dev/urandom > "$source_file"
 echo "source: $size_mib MiB of random bytes; coded file: $coded_bytes bytes; $runs alternating runs each; in $scratch_parent"
 
@@ -91,7 +93,8 @@ printf '  %-8s %7.3f s wall %7.3f s processor\n' cat "$(median 1 "$scratch/cat")
 report decrypt cat 1.25
 printf '  peak resident set: encrypt %s, decrypt %s   target <= 16 MiB\n' \
   "$(mib "$(largest 3 "$scratch/encrypt")")" "$(mib "$(largest 3 "$scratch/decrypt")")"
-write_rate=$(awk -v b="$coded_bytes" -v s="$(median 1 "$scratch/dd")" 'BEGIN { printf "%.0f", b / s }')
+# dd's bytes per second of processor time, as the kernel's rate is counted.
+write_rate=$(awk -v b="$coded_bytes" -v s="$(median 2 "$scratch/dd")" 'BEGIN { printf "%.0f", b / s }')
 echo
 echo "window events during a decrypt"
 "$build/bench/dispatch_bench" "$coded" "$runs"

@@ -55,9 +55,9 @@ std::uint32_t EncodeGroup(std::uint64_t product, std::uint32_t digit, std::uint8
 // the fraction x / 2^32 and multiplied out by 729 three times, x gives the
 // three base-729 digits of floor(x * 729^3 / 2^32), and the last remainder
 // is x * 729^3 mod 2^32. Rejecting the x whose remainder is below
-// 2^32 mod 729^3 (one in 130) leaves every draw below 729^3 exactly equally
-// likely. Returns false when x is rejected; the unit must then be written
-// again with fresh bits.
+// 2^32 mod 729^3 (about one in 129) leaves every draw below 729^3 exactly
+// equally likely. Returns false when x is rejected; the unit must then be
+// written again with fresh bits.
 bool TryEncodeUnit(std::uint8_t byte, std::uint32_t bits, std::uint8_t* unit) {
     const Digits& digits = kDigitsOf[byte];
     std::uint32_t remainder = EncodeGroup(std::uint64_t{bits} * kGroupCombinations, digits.hundreds, unit);
