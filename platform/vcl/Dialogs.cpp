@@ -92,6 +92,38 @@ QPushButton* AddButton(TMsgDlgBtn button, QDialog& box) {
     return nullptr;
 }
 
+QLabel* IconLabel(QDialog& box, QStyle::StandardPixmap standard) {
+    auto* icon = new QLabel(&box);
+    icon->setObjectName(QStringLiteral("MessageIcon"));
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    icon->setPixmap(box.style()->standardIcon(standard, nullptr, &box).pixmap(size, size));
+    return icon;
+}
+
+QLabel* TextLabel(QDialog& box, const QString& text, int screenWidth) {
+    auto* label = new QLabel(text, &box);
+    label->setObjectName(QStringLiteral("MessageText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFixedWidth(TextWidth(label->fontMetrics(), text, screenWidth));
+    return label;
+}
+
+// The icon beside the text, the buttons centred below; the box keeps the
+// size this gives it.
+void LayOutBox(QDialog& box, QStyle::StandardPixmap icon, const QString& text, TMsgDlgButtons buttons,
+               int screenWidth) {
+    auto* layout = new QGridLayout(&box);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(IconLabel(box, icon), 0, 0, Qt::AlignTop);
+    layout->addWidget(TextLabel(box, text, screenWidth), 0, 1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    for (TMsgDlgBtn button : buttons) buttonRow->addWidget(AddButton(button, box));
+    buttonRow->addStretch();
+    layout->addLayout(buttonRow, 1, 0, 1, 2);
+}
+
 }  // namespace
 
 TOpenDialog::TOpenDialog(QObject* owner) : QObject(owner) {}
@@ -117,34 +149,13 @@ bool TOpenDialog::Execute() {
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
                         [[maybe_unused]] int helpContext) {
     if (Application.Terminated()) return TModalResult::mrNone;
-    QWidget* parent = DialogParent();
     const BoxLook look = LookOf(type);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    Placed<QDialog> box(parent, CentredOn(screen),
+    Placed<QDialog> box(DialogParent(), CentredOn(screen),
                         Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     box.setWindowTitle(look.caption);
-
-    auto* icon = new QLabel(&box);
-    icon->setObjectName(QStringLiteral("MessageIcon"));
-    const int iconSize = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-    icon->setPixmap(box.style()->standardIcon(look.icon, nullptr, &box).pixmap(iconSize, iconSize));
-
-    auto* label = new QLabel(text, &box);
-    label->setObjectName(QStringLiteral("MessageText"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFixedWidth(TextWidth(label->fontMetrics(), text, screen.width()));
-
-    auto* layout = new QGridLayout(&box);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(icon, 0, 0, Qt::AlignTop);
-    layout->addWidget(label, 0, 1);
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->addStretch();
-    for (TMsgDlgBtn button : buttons) buttonRow->addWidget(AddButton(button, box));
-    buttonRow->addStretch();
-    layout->addLayout(buttonRow, 1, 0, 1, 2);
+    LayOutBox(box, look.icon, text, buttons, screen.width());
 
     const TNormalCursorScope normalCursor;
     // Esc closes the box as its cancel button, which is the OK button.
