@@ -46,7 +46,9 @@ int UsageError(std::ostream& err, const std::string& problem) {
 }  // namespace
 
 int RunFrontEnd(int argc, const char* const argv[], std::ostream& out, std::ostream& err, bool terminal) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    // A program can be started without even its own name in argv.
+    std::vector<std::string> args;
+    if (argc > 1) args.assign(argv + 1, argv + argc);
     if (args.empty()) return UsageError(err, "no command given");
     if (args[0] == "--help") {
         out << kUsage;

@@ -177,8 +177,12 @@ bool AsUnprivilegedUser() {
            ::geteuid() == kUnprivileged;
 }
 
-// Leaves room for exactly one more descriptor: the source opens, the output cannot.
+// Leaves room for exactly one more descriptor: the source opens, the output
+// cannot. A rehearsal on a missing file comes first: a checking build makes
+// its first check of each virtual call through a pipe, which it could not
+// open once the descriptors run out.
 bool WithOneFreeDescriptor() {
+    RunFrame(commands::EncryptCommand(), "");
     const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (lowestFree < 0) return false;
     ::close(lowestFree);
@@ -207,14 +211,15 @@ public:
 
     std::string Path(const std::string& name) const { return dir_.File(name); }
 
-    std::string Folder(const std::string& name, unsigned mode, uid_t owner = 0) {
+    std::string Folder(const std::string& name, unsigned mode, uid_t owner = ::geteuid()) {
         const std::string path = Path(name);
         fs::create_directory(path);
         Own(path, mode, owner);
         return path;
     }
 
-    std::string File(const std::string& name, const Bytes& content, unsigned mode = 0644, uid_t owner = 0) {
+    std::string File(const std::string& name, const Bytes& content, unsigned mode = 0644,
+                     uid_t owner = ::geteuid()) {
         const std::string path = Path(name);
         WriteBytes(path, content);
         Own(path, mode, owner);
@@ -231,7 +236,7 @@ public:
     // Makes `path` a running program, which no one may write to meanwhile.
     void RunProgramAt(const std::string& path) {
         fs::copy_file("/bin/sleep", path);
-        Own(path, 0755, 0);
+        Own(path, 0755, ::geteuid());
         const char* argv[] = {path.c_str(), "600", nullptr};
         pid_t process = 0;
         if (::posix_spawn(&process, path.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
@@ -241,7 +246,7 @@ public:
 
 private:
     static void Own(const std::string& path, unsigned mode, uid_t owner) {
-        if (::chown(path.c_str(), owner, owner) != 0 || ::chmod(path.c_str(), mode) != 0)
+        if ((owner != ::geteuid() && ::chown(path.c_str(), owner, owner) != 0) || ::chmod(path.c_str(), mode) != 0)
             throw std::runtime_error("cannot set the owner and mode of " + path);
     }
 
@@ -253,7 +258,7 @@ const Bytes kSomeBytes = {'M', 'o', 'r', 'v', 'e', 'k', 0, 255};
 
 // A coded file of `source`, written by the encrypt command.
 std::string CodedFile(Scene& scene, const std::string& name, const Bytes& source, unsigned mode = 0644,
-                      uid_t owner = 0) {
+                      uid_t owner = ::geteuid()) {
     const std::string plain = scene.File(name + ".plain", source);
     const FrameOutcome outcome = RunFrame(commands::EncryptCommand(), plain);
     EXPECT_EQ(outcome.shown.size(), 1u);

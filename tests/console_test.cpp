@@ -184,6 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"onlyDoubleDash", {"decrypt", "--"}, "no FILE given"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ConsoleFrontEnd, AnEmptyArgumentVectorIsAUsageError) {
+    const char* const argv[] = {nullptr};
+    std::ostringstream out, err;
+    EXPECT_EQ(console::RunFrontEnd(0, argv, out, err, false), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find(kUsageStart), std::string::npos) << err.str();
+}
+
 TEST(ConsoleFrontEnd, ReportsEachFileOnItsOwnLineInOrder) {
     TempDir dir;
     const std::string good = dir.File("good"), folder = dir.File("folder");
