@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "commands/CommandFrame.h"
@@ -71,8 +72,15 @@ private:
     std::string failure_;
 };
 
+double ProcessorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 struct Decrypt {
     double seconds;
+    double processorSeconds;
     double busySeconds;
     Clock::duration longestWait;
     long dispatches;
@@ -81,14 +89,16 @@ struct Decrypt {
 Decrypt TimeDecrypt(const std::string& coded, Clock::duration work) {
     TimedWindow window(coded, work);
     const auto start = Clock::now();
+    const double processorStart = ProcessorSeconds();
     commands::RunCommand(commands::DecryptCommand(), window);
+    const double processor = ProcessorSeconds() - processorStart;
     const Seconds elapsed = Clock::now() - start;
     std::filesystem::remove(coded + commands::DecryptCommand().outputSuffix);
     if (!window.Failure().empty()) {
         std::fprintf(stderr, "decrypt failed: %s\n", window.Failure().c_str());
         std::exit(1);
     }
-    return {elapsed.count(), Seconds(window.Busy()).count(), window.LongestWait(), window.Dispatches()};
+    return {elapsed.count(), processor, Seconds(window.Busy()).count(), window.LongestWait(), window.Dispatches()};
 }
 
 double Median(std::vector<double> values) {
@@ -116,11 +126,11 @@ int main(int argc, char* argv[]) {
     Clock::duration longestWait{};
     for (int run = 0; run < runs; ++run) {
         const Decrypt dispatching = TimeDecrypt(coded, work);
-        with.push_back(dispatching.seconds);
+        with.push_back(dispatching.processorSeconds);
         intervals.push_back(dispatching.seconds * 1000 / static_cast<double>(std::max(1L, dispatching.dispatches)));
         busyShares.push_back(dispatching.busySeconds / dispatching.seconds);
         longestWait = std::max(longestWait, dispatching.longestWait);
-        without.push_back(TimeDecrypt(coded, Clock::duration::zero()).seconds);
+        without.push_back(TimeDecrypt(coded, Clock::duration::zero()).processorSeconds);
     }
     const double withSeconds = Median(with);
     const double withoutSeconds = Median(without);
@@ -128,8 +138,8 @@ int main(int argc, char* argv[]) {
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(work).count()));
     std::printf("  a dispatch every %.1f ms; longest wait for the window %.1f ms          target <= 50 ms\n",
                 Median(intervals), Milliseconds(longestWait));
-    std::printf("  decrypt with dispatch %.3f s, with a window that does nothing %.3f s: %+.1f %%\n", withSeconds,
-                withoutSeconds, 100 * (withSeconds - withoutSeconds) / withoutSeconds);
+    std::printf("  processor time of a decrypt with dispatch %.3f s, with a window that does nothing %.3f s: %+.1f %%\n",
+                withSeconds, withoutSeconds, 100 * (withSeconds - withoutSeconds) / withoutSeconds);
     std::printf("  time spent dispatching %.1f %% of the decrypt                       target < 3 %%\n",
                 100 * Median(busyShares));
     return 0;
