@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -283,7 +282,8 @@ class CloseFailsInTheGuard : public ::testing::TestWithParam<CloseInGuardCase> {
 TEST_P(CloseFailsInTheGuard, ReportsTheFirstFailureAndStillClosesTheOtherFile) {
     const CloseInGuardCase& guardCase = GetParam();
     Workbench bench(guardCase.scenario);
-    const CommandRun run = bench.Execute({guardCase.first, {FileCall::Close, guardCase.failingClose, FaultKind::Fail, ENOSPC}});
+    const CommandRun run =
+        bench.Execute({guardCase.first, {FileCall::Close, guardCase.failingClose, FaultKind::Fail, ENOSPC}});
     ASSERT_EQ(run.struck.size(), 2u) << "the close was not reached";
     EXPECT_EQ(run.struck[1].call, FileCall::Close);
     ASSERT_EQ(run.shown.size(), 1u);
@@ -309,13 +309,13 @@ INSTANTIATE_TEST_SUITE_P(
                          "I/O error 1117"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Runs `command` on `source` in a child whose descriptor limit leaves
-// `spare` descriptors free; the child's first shown text, then whether the
-// command gave back every descriptor it took.
 struct LimitedRun {
-    std::string shown;
-    bool descriptorsReturned;
+    std::string shown;         // the first text the command showed
+    bool descriptorsReturned;  // the command gave back every descriptor it took
 };
+
+// Runs `command` on `source` in a child whose descriptor limit leaves
+// `spare` descriptors free.
 
 LimitedRun RunWithSpareDescriptors(const commands::Command& command, const std::string& source, int spare) {
     int channel[2];

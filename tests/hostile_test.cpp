@@ -37,8 +37,6 @@ std::string RunOn(const commands::Command& command, const std::string& path, Fau
     return RunOn(command, path);
 }
 
-void Resize(const std::string& path, std::uintmax_t bytes) { fs::resize_file(path, bytes); }
-
 void Append(const std::string& path, const Bytes& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::app);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -69,7 +67,7 @@ TEST_P(SourceChangesWhileRead, CodesTheSourceAsFoundOrReportsItsEnd) {
         if (change.appendBytes)
             Append(source, extra);
         else
-            Resize(source, change.shrinkTo);
+            fs::resize_file(source, change.shrinkTo);
     });
     const commands::Command& command = CommandFor(change.encrypt);
     const std::string shown = RunOn(command, source, files);

@@ -25,6 +25,7 @@ struct CallRecord {
     std::uint64_t offset;  // the descriptor's offset before the call; 0 without one
 };
 
+// Short and Nothing are for reads and writes only.
 enum class FaultKind {
     Fail,     // the call does nothing and reports `error`
     Short,    // a read or write moves fewer bytes than asked, but at least one
