@@ -67,9 +67,28 @@ Bytes CellFile(const DecodeCase& shape) {
     return ::testing::AssertionSuccess();
 }
 
+// Reads the output as it is on disk when the result is shown: every byte
+// decoded before a failure must be there by then.
+class OutputReadingWindow : public ScriptedWindow {
+public:
+    explicit OutputReadingWindow(std::string outputPath) : outputPath_(std::move(outputPath)) {}
+
+    void ShowText(const std::string& text, commands::MessageKind kind) override {
+        ScriptedWindow::ShowText(text, kind);
+        outputWhenShown = ReadBytes(outputPath_);
+    }
+
+    Bytes outputWhenShown;
+
+private:
+    std::string outputPath_;
+};
+
 struct DecryptRun {
+    explicit DecryptRun(const TempDir& dir) : path(dir.File("input")), window(path + "_decoded") {}
+
     std::string path;
-    ScriptedWindow window;
+    OutputReadingWindow window;
 };
 
 void Decrypt(DecryptRun& run, const Bytes& codedFile) {
@@ -82,7 +101,7 @@ class DecoderAgreement : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecoderAgreement, MatchesTheRecordByRecordDecoder) {
     TempDir dir;
-    DecryptRun run{dir.File("input"), {}};
+    DecryptRun run(dir);
     const Bytes input = CellFile(GetParam());
     Decrypt(run, input);
     const DecodeOutcome expected = ReferenceDecode(input);
@@ -95,7 +114,7 @@ TEST_P(DecoderAgreement, MatchesTheRecordByRecordDecoder) {
         EXPECT_EQ(run.window.shown[0].text, "Fatal error: " + expected.failure);
         EXPECT_EQ(run.window.shown[0].kind, commands::MessageKind::Error);
     }
-    EXPECT_TRUE(SameBytes(ReadBytes(run.path + "_decoded"), expected.output));
+    EXPECT_TRUE(SameBytes(run.window.outputWhenShown, expected.output));
     EXPECT_TRUE(SameBytes(ReadBytes(run.path), input));
 }
 
@@ -104,12 +123,12 @@ INSTANTIATE_TEST_SUITE_P(Lengths, DecoderAgreement, ::testing::ValuesIn(LengthCl
 
 TEST(DecoderAgreement, FailsWithReadBeyondEndOfFileOnAnUnfinishedUnitAfterWritingTheWholeOnes) {
     TempDir dir;
-    DecryptRun run{dir.File("input"), {}};
+    DecryptRun run(dir);
     const Bytes input = CellFile(Shaped(1 + 12 * 3 + 7, 0));
     Decrypt(run, input);
     ASSERT_EQ(run.window.shown.size(), 1u);
     EXPECT_EQ(run.window.shown[0].text, "Fatal error: Read beyond end of file");
-    EXPECT_EQ(ReadBytes(run.path + "_decoded").size(), 3u);
+    EXPECT_EQ(run.window.outputWhenShown.size(), 3u);
 }
 
 struct DigitCase {
@@ -125,7 +144,7 @@ class DigitCells : public ::testing::TestWithParam<DigitCase> {};
 
 TEST_P(DigitCells, AreTakenAsTheyAreAndWrapInThirtyTwoBits) {
     TempDir dir;
-    DecryptRun run{dir.File("input"), {}};
+    DecryptRun run(dir);
     Bytes input(4 + 48, 0);
     for (std::size_t k = 0; k < 3; ++k)
         for (std::size_t byte = 0; byte < 4; ++byte)
@@ -151,7 +170,7 @@ class DecodeDispatch : public ::testing::TestWithParam<DispatchCase> {};
 
 TEST_P(DecodeDispatch, LetsTheWindowHandleItsEventsBeforeTheFirstRead) {
     TempDir dir;
-    DecryptRun run{dir.File("input"), {}};
+    DecryptRun run(dir);
     Decrypt(run, CellFile(Shaped(GetParam().cells, 0)));
     EXPECT_GE(run.window.dispatches, 1);
 }
