@@ -200,17 +200,18 @@ INSTANTIATE_TEST_SUITE_P(Hostile, NameTooLong, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "encrypt" : "decrypt"); });
 
 // What stands in the output's place before the command runs.
-enum class OutputPlace { SymlinkToSource, HardLinkToSource, SymlinkElsewhere, DanglingSymlink };
+enum class OutputPlace { SymlinkToSource, HardLinkToSource, SymlinkElsewhere, DanglingSymlink, Folder, Fifo };
 
 struct OutputPlaceCase {
     const char* name;
     OutputPlace place;
     bool encrypt;
+    const char* failure;  // nullptr: the output is written where the link leads
 };
 
-class LinkInTheOutputsPlace : public ::testing::TestWithParam<OutputPlaceCase> {};
+class InTheOutputsPlace : public ::testing::TestWithParam<OutputPlaceCase> {};
 
-TEST_P(LinkInTheOutputsPlace, IsRefusedWhenItIsTheSourceAndFollowedOtherwise) {
+TEST_P(InTheOutputsPlace, TheSourceOrAnUnwritableFileIsRefusedAndALinkIsFollowed) {
     const OutputPlaceCase& placeCase = GetParam();
     TempDir dir;
     fs::create_directory(dir.File("elsewhere"));
@@ -226,12 +227,14 @@ TEST_P(LinkInTheOutputsPlace, IsRefusedWhenItIsTheSourceAndFollowedOtherwise) {
     case OutputPlace::HardLinkToSource: fs::create_hard_link(source, output); break;
     case OutputPlace::SymlinkElsewhere: WriteBytes(target, {1, 2, 3}); [[fallthrough]];
     case OutputPlace::DanglingSymlink: fs::create_symlink(target, output); break;
+    case OutputPlace::Folder: fs::create_directory(output); break;
+    case OutputPlace::Fifo: ASSERT_EQ(::mkfifo(output.c_str(), 0644), 0); break;
     }
 
     const std::string shown = RunOn(command, source);
     EXPECT_EQ(ReadBytes(source), sourceBytes);
-    if (placeCase.place == OutputPlace::SymlinkToSource || placeCase.place == OutputPlace::HardLinkToSource) {
-        EXPECT_EQ(shown, "Fatal error: Source and output are the same file");
+    if (placeCase.failure) {
+        EXPECT_EQ(shown, std::string("Fatal error: ") + placeCase.failure);
         return;
     }
     EXPECT_EQ(shown, commands::SuccessText(command, source));
@@ -242,16 +245,23 @@ TEST_P(LinkInTheOutputsPlace, IsRefusedWhenItIsTheSourceAndFollowedOtherwise) {
         EXPECT_EQ(ReadBytes(target), plain);
 }
 
+constexpr const char* kSameFile = "Source and output are the same file";
+
 INSTANTIATE_TEST_SUITE_P(
-    Hostile, LinkInTheOutputsPlace,
-    ::testing::Values(OutputPlaceCase{"encryptSymlinkToSource", OutputPlace::SymlinkToSource, true},
-                      OutputPlaceCase{"decryptSymlinkToSource", OutputPlace::SymlinkToSource, false},
-                      OutputPlaceCase{"encryptHardLinkToSource", OutputPlace::HardLinkToSource, true},
-                      OutputPlaceCase{"decryptHardLinkToSource", OutputPlace::HardLinkToSource, false},
-                      OutputPlaceCase{"encryptSymlinkElsewhere", OutputPlace::SymlinkElsewhere, true},
-                      OutputPlaceCase{"decryptSymlinkElsewhere", OutputPlace::SymlinkElsewhere, false},
-                      OutputPlaceCase{"encryptDanglingSymlink", OutputPlace::DanglingSymlink, true},
-                      OutputPlaceCase{"decryptDanglingSymlink", OutputPlace::DanglingSymlink, false}),
+    Hostile, InTheOutputsPlace,
+    ::testing::Values(OutputPlaceCase{"encryptSymlinkToSource", OutputPlace::SymlinkToSource, true, kSameFile},
+                      OutputPlaceCase{"decryptSymlinkToSource", OutputPlace::SymlinkToSource, false, kSameFile},
+                      OutputPlaceCase{"encryptHardLinkToSource", OutputPlace::HardLinkToSource, true, kSameFile},
+                      OutputPlaceCase{"decryptHardLinkToSource", OutputPlace::HardLinkToSource, false, kSameFile},
+                      OutputPlaceCase{"encryptSymlinkElsewhere", OutputPlace::SymlinkElsewhere, true, nullptr},
+                      OutputPlaceCase{"decryptSymlinkElsewhere", OutputPlace::SymlinkElsewhere, false, nullptr},
+                      OutputPlaceCase{"encryptDanglingSymlink", OutputPlace::DanglingSymlink, true, nullptr},
+                      OutputPlaceCase{"decryptDanglingSymlink", OutputPlace::DanglingSymlink, false, nullptr},
+                      OutputPlaceCase{"encryptFolder", OutputPlace::Folder, true, "File access denied"},
+                      OutputPlaceCase{"decryptFolder", OutputPlace::Folder, false, "File access denied"},
+                      // A FIFO without a reader cannot be opened for writing, and is not waited for.
+                      OutputPlaceCase{"encryptFifo", OutputPlace::Fifo, true, "I/O error 1117"},
+                      OutputPlaceCase{"decryptFifo", OutputPlace::Fifo, false, "I/O error 1117"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A small file system of its own, made read-only once the files are in it.
