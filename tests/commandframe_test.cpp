@@ -526,6 +526,17 @@ TEST(CommandFrame, AnExistingOutputKeepsItsOwnMode) {
     EXPECT_EQ(fs::file_size(output), 4 + 48 * kSomeBytes.size());
 }
 
+TEST(CommandFrame, AnOutputCreatedThroughADanglingLinkGetsNoMorePermissionBitsEither) {
+    Scene scene;
+    const std::string source = scene.File("source", kSomeBytes, 0600);
+    fs::create_symlink("target", scene.Path("source_coded"));
+    const FrameOutcome outcome = RunFrameInChild(commands::EncryptCommand(), source, WithOpenUmask);
+    ASSERT_EQ(outcome.shown.size(), 1u);
+    EXPECT_EQ(outcome.shown[0].kind, commands::MessageKind::Information);
+    EXPECT_EQ(Permissions(scene.Path("target")), 0600u);
+    EXPECT_EQ(fs::file_size(scene.Path("target")), 4 + 48 * kSomeBytes.size());
+}
+
 // A window whose first dispatch of events starts an encrypt, as a click
 // during a decrypt would.
 class ClickingWindow : public ScriptedWindow {
