@@ -18,7 +18,8 @@ constexpr int kDeviceError = 1117;  // every system error not named above
 constexpr int kReadBeyondEndOfFile = 100;
 constexpr int kDiskFull = 101;
 
-// Maps an errno value; never returns the errno itself, nor kSuccess.
+// Maps an errno value onto the codes above; never kSuccess, and never the
+// errno passed through as a code (errno 5 is EIO, not an access denial).
 int CodeFromErrno(int error);
 
 }  // namespace rtl::io
