@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
 #include <grp.h>
 #include <sched.h>
 #include <spawn.h>
@@ -237,7 +236,7 @@ public:
     void RunProgramAt(const std::string& path) {
         fs::copy_file("/bin/sleep", path);
         Own(path, 0755, ::geteuid());
-        const char* argv[] = {path.c_str(), "600", nullptr};
+        const char* argv[] = {path.c_str(), "60", nullptr};
         pid_t process = 0;
         if (::posix_spawn(&process, path.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             throw std::runtime_error("cannot run " + path);
