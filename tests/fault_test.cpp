@@ -325,6 +325,11 @@ LimitedRun RunWithSpareDescriptors(const commands::Command& command, const std::
         ::close(channel[0]);
         const int lowestFree = ::open("/dev/null", O_RDONLY);
         ::close(lowestFree);
+        // The undefined-behaviour checker needs spare descriptors to check a
+        // type the first time it meets it; let it meet them all beforehand.
+        ScriptedWindow warmUp;
+        warmUp.WillChoose(source + ".missing");
+        commands::RunCommand(command, warmUp);
         rlimit original{};
         ::getrlimit(RLIMIT_NOFILE, &original);
         const rlimit limit{static_cast<rlim_t>(lowestFree + spare), original.rlim_max};
