@@ -80,7 +80,8 @@ int RunFrontEnd(int argc, const char* const argv[], std::ostream& out, std::ostr
         window.Offer(file, args[0], file + command.outputSuffix, ExpectedOutputBytes(encrypt, file));
         commands::RunCommand(command, window);
     }
-    return window.AnyFailed() ? kAnyFailed : kSuccess;
+    // A success that could not be reported, say to a full disk, is no success.
+    return window.AnyFailed() || !out ? kAnyFailed : kSuccess;
 }
 
 }  // namespace console

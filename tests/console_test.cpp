@@ -192,6 +192,16 @@ TEST(ConsoleFrontEnd, AnEmptyArgumentVectorIsAUsageError) {
     EXPECT_NE(err.str().find(kUsageStart), std::string::npos) << err.str();
 }
 
+TEST(ConsoleFrontEnd, ASuccessLineThatCannotBeWrittenGivesStatusOne) {
+    TempDir dir;
+    const std::string file = dir.File("data");
+    WriteBytes(file, {7});
+    const char* const argv[] = {"morvekcodec-cli", "encrypt", file.c_str()};
+    std::ostream unwritable(nullptr);
+    std::ostringstream err;
+    EXPECT_EQ(console::RunFrontEnd(3, argv, unwritable, err, false), 1);
+}
+
 TEST(ConsoleFrontEnd, ReportsEachFileOnItsOwnLineInOrder) {
     TempDir dir;
     const std::string good = dir.File("good"), folder = dir.File("folder");
