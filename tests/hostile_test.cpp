@@ -87,7 +87,7 @@ constexpr const char* kReadBeyond = "Read beyond end of file";
 
 INSTANTIATE_TEST_SUITE_P(
     Hostile, SourceChangesWhileRead,
-    ::testing::Values(ChangingSourceCase{"encryptShrinks", true, 40'000, 2, 35'000, 0, kReadBeyond},
+    ::testing::Values(ChangingSourceCase{"encryptShrinks", true, 200'000, 2, 150'000, 0, kReadBeyond},
                       ChangingSourceCase{"encryptShrinksToNothing", true, 100, 1, 0, 0, kReadBeyond},
                       ChangingSourceCase{"encryptGrows", true, 40'000, 1, 0, 1'000, nullptr},
                       ChangingSourceCase{"decryptShrinksInAUnit", false, 100, 1, 4 + 48 * 40 + 20, 0, kReadBeyond},
