@@ -30,7 +30,7 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"encryptTwoBlocks", true, 40'000, false},
+    {"encryptSeveralBlocks", true, 100'000, false},
     {"encryptOverStaleOutput", true, 3, true},
     {"decryptOneBlock", false, 1'000, false},
     {"decryptTwoBlocks", false, 33'000, false},
