@@ -61,6 +61,4 @@ RandomGenerator& GlobalRandom();
 // Seeds the global generator from the UTC time of day, to the millisecond.
 void Randomize();
 
-inline std::uint32_t Random(std::uint32_t bound) { return GlobalRandom().Below(bound); }
-
 }  // namespace rtl
