@@ -2,12 +2,12 @@
 
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 #include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
 #include "console/ConsoleWindow.h"
+#include "console/ProgressLine.h"
 
 namespace console {
 namespace {
@@ -25,11 +25,6 @@ constexpr std::string_view kUsage =
     "decrypt  writes the decoded form of each coded FILE to FILE_decoded\n"
     "An existing output file is overwritten; a file is never its own output.\n"
     "Exit status: 0 when every file succeeded, 1 when any failed, 2 for a usage error.\n";
-
-std::uint64_t FileBytes(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
 
 // How large the output of `command` on `path` will be, for the progress line.
 std::uint64_t ExpectedOutputBytes(bool encrypt, const std::string& path) {

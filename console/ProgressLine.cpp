@@ -10,12 +10,12 @@ namespace {
 constexpr auto kQuietStart = std::chrono::seconds(1);
 constexpr auto kRefresh = std::chrono::milliseconds(250);
 
-std::uint64_t CurrentSize(const std::string& path) {
+}  // namespace
+
+std::uint64_t FileBytes(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
-
-}  // namespace
 
 ProgressLine::ProgressLine(std::ostream& terminal, std::string label, std::string outputPath,
                            std::uint64_t expectedBytes)
@@ -39,7 +39,7 @@ void ProgressLine::Watch() {
     std::unique_lock lock(mutex_);
     if (wake_.wait_for(lock, kQuietStart, [this] { return stopping_; })) return;
     do {
-        const std::uint64_t percent = std::min<std::uint64_t>(CurrentSize(outputPath_) * 100 / expectedBytes_, 100);
+        const std::uint64_t percent = std::min<std::uint64_t>(FileBytes(outputPath_) * 100 / expectedBytes_, 100);
         terminal_ << '\r' << label_ << ' ' << percent << '%' << std::flush;
         shown_ = true;
     } while (!wake_.wait_for(lock, kRefresh, [this] { return stopping_; }));

@@ -11,6 +11,9 @@
 
 namespace console {
 
+// The length of the file at `path` in bytes; 0 when there is none.
+std::uint64_t FileBytes(const std::string& path);
+
 class ProgressLine {
 public:
     // Starts watching `outputPath` grow towards `expectedBytes`, shown on

@@ -4,17 +4,12 @@
 
 #include "commands/CommandFrame.h"
 #include "platform/rtl/Random.h"
+#include "tests/support/CodedFiles.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
 
 namespace {
-
-std::uint32_t Cell(const Bytes& file, std::size_t index) {
-    std::uint32_t value = 0;
-    for (std::size_t byte = 4; byte-- > 0;) value = value << 8 | file.at(4 * index + byte);
-    return value;
-}
 
 bool IsDigitCell(std::size_t index) { return index > 0 && index % 4 == 0; }
 
@@ -34,16 +29,16 @@ Bytes EncryptThroughFrame(const TempDir& dir, const Bytes& source) {
 // Checks count, length, digit cells and the range of every noise cell.
 void ExpectCodedLayout(const Bytes& coded, const Bytes& source) {
     ASSERT_EQ(coded.size(), 4 + 48 * source.size());
-    EXPECT_EQ(Cell(coded, 0), 12 * source.size());
+    EXPECT_EQ(CellAt(coded, 0), 12 * source.size());
     for (std::size_t j = 0; j < source.size(); ++j) {
         const unsigned byte = source[j];
-        EXPECT_EQ(Cell(coded, 12 * j + 4), byte / 100) << "byte " << j;
-        EXPECT_EQ(Cell(coded, 12 * j + 8), byte % 100 / 10) << "byte " << j;
-        EXPECT_EQ(Cell(coded, 12 * j + 12), byte % 10) << "byte " << j;
+        EXPECT_EQ(CellAt(coded, 12 * j + 4), byte / 100) << "byte " << j;
+        EXPECT_EQ(CellAt(coded, 12 * j + 8), byte % 100 / 10) << "byte " << j;
+        EXPECT_EQ(CellAt(coded, 12 * j + 12), byte % 10) << "byte " << j;
     }
     for (std::size_t i = 1; i < coded.size() / 4; ++i) {
         if (!IsDigitCell(i)) {
-            ASSERT_LE(Cell(coded, i), 8u) << "noise cell " << i;
+            ASSERT_LE(CellAt(coded, i), 8u) << "noise cell " << i;
         }
     }
 }
@@ -61,11 +56,11 @@ TEST_P(ByteSpelling, OneByteGivesCountTwelveAndItsDigitsInCellsFourEightTwelve) 
     TempDir dir;
     const Bytes coded = EncryptThroughFrame(dir, {GetParam().byte});
     ASSERT_EQ(coded.size(), 52u);
-    EXPECT_EQ(Cell(coded, 0), 12u);
-    EXPECT_EQ(Cell(coded, 4), GetParam().digits[0]);
-    EXPECT_EQ(Cell(coded, 8), GetParam().digits[1]);
-    EXPECT_EQ(Cell(coded, 12), GetParam().digits[2]);
-    for (std::size_t noise : {1, 2, 3, 5, 6, 7, 9, 10, 11}) EXPECT_LE(Cell(coded, noise), 8u) << "cell " << noise;
+    EXPECT_EQ(CellAt(coded, 0), 12u);
+    EXPECT_EQ(CellAt(coded, 4), GetParam().digits[0]);
+    EXPECT_EQ(CellAt(coded, 8), GetParam().digits[1]);
+    EXPECT_EQ(CellAt(coded, 12), GetParam().digits[2]);
+    for (std::size_t noise : {1, 2, 3, 5, 6, 7, 9, 10, 11}) EXPECT_LE(CellAt(coded, noise), 8u) << "cell " << noise;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ByteSpelling,
@@ -104,9 +99,9 @@ TEST(CodedFormat, TwoCodingsOfOneSourceDifferOnlyInNoise) {
     std::size_t differingNoise = 0;
     for (std::size_t i = 0; i < first.size() / 4; ++i) {
         if (IsDigitCell(i) || i == 0)
-            EXPECT_EQ(Cell(first, i), Cell(second, i)) << "cell " << i;
+            EXPECT_EQ(CellAt(first, i), CellAt(second, i)) << "cell " << i;
         else
-            differingNoise += Cell(first, i) != Cell(second, i);
+            differingNoise += CellAt(first, i) != CellAt(second, i);
     }
     // Independent draws differ eight times in nine.
     const std::size_t noiseCells = 9 * source.size();
@@ -120,7 +115,7 @@ TEST(CodedFormat, NoiseCoversZeroToEightEvenlyAndNeverNine) {
     std::array<std::size_t, 9> seen{};
     for (std::size_t i = 1; i < coded.size() / 4; ++i) {
         if (IsDigitCell(i)) continue;
-        const std::uint32_t noise = Cell(coded, i);
+        const std::uint32_t noise = CellAt(coded, i);
         ASSERT_LT(noise, 9u) << "cell " << i;
         ++seen[noise];
     }

@@ -19,6 +19,7 @@
 
 #include "commands/CommandFrame.h"
 #include "platform/rtl/Random.h"
+#include "tests/support/CodedFiles.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
@@ -611,28 +612,12 @@ protected:
     bool mounted_ = false;
 };
 
-std::uint32_t Cell(const Bytes& file, std::size_t index) {
-    std::uint32_t value = 0;
-    for (std::size_t byte = 4; byte-- > 0;) value = value << 8 | file.at(4 * index + byte);
-    return value;
-}
-
 // `coded` is a proper start of a coding of `source`: the count cell, then
 // whole cells only, each digit in its place and each noise cell in 0..8.
 void ExpectStartOfCoding(const Bytes& coded, const Bytes& source) {
     ASSERT_GE(coded.size(), 4u);
     ASSERT_LT(coded.size(), 4 + 48 * source.size());
-    EXPECT_EQ(coded.size() % 4, 0u) << "a part-cell was left behind";
-    EXPECT_EQ(Cell(coded, 0), 12 * source.size());
-    for (std::size_t i = 1; i < coded.size() / 4; ++i) {
-        const unsigned byte = source[(i - 1) / 12];
-        const std::uint32_t digits[] = {byte / 100, byte % 100 / 10, byte % 10};
-        if (i % 4 == 0) {
-            ASSERT_EQ(Cell(coded, i), digits[(i - 1) % 12 / 4]) << "cell " << i;
-        } else {
-            ASSERT_LE(Cell(coded, i), 8u) << "cell " << i;
-        }
-    }
+    EXPECT_TRUE(IsCodingPrefix(coded, source));
 }
 
 // `decoded` is a proper, non-empty start of `source`.

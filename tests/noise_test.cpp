@@ -10,6 +10,7 @@
 
 #include "commands/CodedFormat.h"
 #include "platform/rtl/Random.h"
+#include "tests/support/CodedFiles.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ constexpr std::size_t kUnits = 2 * kCategories * kPerCategory;
 
 // Noise cell `cell` (0..2) of digit group `group` (0..2) of `unit`.
 std::uint32_t Noise(const std::vector<std::uint8_t>& cells, std::size_t unit, unsigned group, unsigned cell) {
-    const std::uint8_t* at = cells.data() + unit * kUnitBytes + 16 * group + 4 * cell;
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    return testing_support::CellAt(cells, unit * commands::coded::kCellsPerByte + 4 * group + cell);
 }
 
 // Three noise cells as one value in 0..728.

@@ -8,11 +8,6 @@
 namespace testing_support {
 namespace {
 
-std::uint32_t CellAt(const Bytes& coded, std::size_t cell) {
-    const std::uint8_t* bytes = &coded[4 * cell];
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
 // The value that cell `cell` (counted after the count cell) must hold, or
 // nothing for a noise cell.
 std::optional<std::uint32_t> DigitCell(const Bytes& plain, std::size_t cell) {
@@ -23,6 +18,11 @@ std::optional<std::uint32_t> DigitCell(const Bytes& plain, std::size_t cell) {
 }
 
 }  // namespace
+
+std::uint32_t CellAt(const Bytes& coded, std::size_t cell) {
+    const std::uint8_t* bytes = &coded[4 * cell];
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
 
 Bytes CodedFileOf(const Bytes& plain) {
     Bytes coded(4 + plain.size() * commands::coded::kUnitBytes);

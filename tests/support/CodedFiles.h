@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include "tests/support/TestFiles.h"
 
 namespace testing_support {
+
+// The value of cell `cell` of `coded`, stored least significant byte first.
+std::uint32_t CellAt(const Bytes& coded, std::size_t cell);
 
 // A valid coded file of `plain`, noise drawn from a fixed seed.
 Bytes CodedFileOf(const Bytes& plain);
