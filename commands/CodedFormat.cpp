@@ -6,11 +6,6 @@
 namespace commands::coded {
 namespace {
 
-std::uint32_t LoadCell(const std::uint8_t* cell) {
-    return static_cast<std::uint32_t>(cell[0]) | static_cast<std::uint32_t>(cell[1]) << 8 |
-           static_cast<std::uint32_t>(cell[2]) << 16 | static_cast<std::uint32_t>(cell[3]) << 24;
-}
-
 // The three noise cells of a digit group take 9 x 9 x 9 = 729 equally likely
 // values, and the three groups of a byte 729^3, which is below 2^32: one
 // exact draw below 729^3 serves a whole unit.

@@ -17,6 +17,12 @@ constexpr std::uint32_t kNoiseBound = 9;
 // The count cell holds 12 cells per source byte in 32 bits.
 constexpr std::uint64_t kLargestSource = UINT32_MAX / kCellsPerByte;
 
+// The value of the cell stored at `cell`, least significant byte first.
+inline std::uint32_t LoadCell(const std::uint8_t* cell) {
+    return static_cast<std::uint32_t>(cell[0]) | static_cast<std::uint32_t>(cell[1]) << 8 |
+           static_cast<std::uint32_t>(cell[2]) << 16 | static_cast<std::uint32_t>(cell[3]) << 24;
+}
+
 struct Digits {
     std::uint32_t hundreds, tens, units;
 };

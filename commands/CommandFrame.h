@@ -28,6 +28,27 @@ const Command& EncryptCommand();
 // The success text for `path`: "Файл " + path + the command's own text.
 std::string SuccessText(const Command& command, const std::string& path);
 
-void RunCommand(const Command& command, WindowOperations& window);
+// Where a command reads and writes. The window always uses the chosen file
+// and the chosen path with the command's suffix; a console can name its
+// standard streams instead. The chosen path still names the source in the
+// texts shown.
+enum class SourceEndpoint { ChosenFile, StandardInput };
+enum class OutputEndpoint { SuffixedFile, StandardOutput };
+struct Endpoints {
+    SourceEndpoint source = SourceEndpoint::ChosenFile;
+    OutputEndpoint output = OutputEndpoint::SuffixedFile;
+};
+
+// Standard input that is not a regular file (a pipe, a terminal) is first
+// copied to a temporary file, so that the body knows its size; the copy is
+// gone when the command ends, however it ends.
+void RunCommand(const Command& command, WindowOperations& window, Endpoints endpoints = {});
+
+// The success text of a check of `path`: path + ": OK".
+std::string CheckSuccessText(const std::string& path);
+
+// Checks the chosen coded file (CheckCodedFile) and writes nothing; shows
+// the success text, or "Fatal error: " and the first fault or failure.
+void RunCheck(WindowOperations& window, SourceEndpoint source = SourceEndpoint::ChosenFile);
 
 }  // namespace commands

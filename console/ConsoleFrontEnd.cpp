@@ -1,5 +1,7 @@
 #include "console/ConsoleFrontEnd.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,64 +18,161 @@ constexpr int kSuccess = 0;
 constexpr int kAnyFailed = 1;
 constexpr int kUsageError = 2;
 
-constexpr std::string_view kUsage =
-    "Usage: morvekcodec-cli encrypt FILE...\n"
-    "       morvekcodec-cli decrypt FILE...\n"
-    "       morvekcodec-cli --help | --version\n"
+// Kept in the shape that help2man makes a manual page of.
+constexpr std::string_view kHelp =
+    "Usage: morvekcodec-cli [OPTION]... COMMAND FILE...\n"
+    "Encrypt or decrypt files as the MorvekCoDec window does, or check coded files.\n"
     "\n"
-    "encrypt  writes the coded form of each FILE to FILE_coded\n"
-    "decrypt  writes the decoded form of each coded FILE to FILE_decoded\n"
+    "Commands:\n"
+    "  encrypt    write the coded form of each FILE to FILE_coded\n"
+    "  decrypt    write the decoded form of each coded FILE to FILE_decoded\n"
+    "  test       check that each FILE is a coded file as encrypt writes it,\n"
+    "             writing nothing; print FILE: OK or the first fault and its offset\n"
+    "\n"
+    "A FILE of - is standard input, and its result goes to standard output.\n"
     "An existing output file is overwritten; a file is never its own output.\n"
-    "Exit status: 0 when every file succeeded, 1 when any failed, 2 for a usage error.\n";
+    "Coded and decoded data are never written to a terminal. A failure is\n"
+    "reported on standard error as the program's name, FILE and the reason.\n"
+    "\n"
+    "Options:\n"
+    "  -c, --stdout   write the results to standard output, one after another,\n"
+    "                 instead of to FILE_coded or FILE_decoded; the success\n"
+    "                 lines then go to standard error\n"
+    "  -q, --quiet    report only the files that fail\n"
+    "  -h, --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "  --             end the options: every later argument is a FILE\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every FILE succeeded\n"
+    "  1  a FILE failed, or the data would have gone to a terminal\n"
+    "  2  the command line is wrong\n";
 
-// How large the output of `command` on `path` will be, for the progress line.
+constexpr std::string_view kVersion = "morvekcodec-cli " MORVEK_VERSION "\n";
+constexpr std::string_view kTryHelp = "Try 'morvekcodec-cli --help'\n";
+// The FILE that stands for the standard streams.
+constexpr std::string_view kStandardStreams = "-";
+
+enum class Request { Run, Help, Version };
+
+struct Invocation {
+    std::string command;
+    std::vector<std::string> files;
+    bool toStandardOutput = false;
+    bool quiet = false;
+};
+
+// What is wrong with the command line.
+struct UsageProblem {
+    std::string text;
+};
+
+// Takes one option, "-x" or "--name"; help and version are answered at once.
+std::optional<Request> TakeOption(const std::string& option, Invocation& invocation) {
+    if (option == "-c" || option == "--stdout") {
+        invocation.toStandardOutput = true;
+    } else if (option == "-q" || option == "--quiet") {
+        invocation.quiet = true;
+    } else if (option == "-h" || option == "--help") {
+        return Request::Help;
+    } else if (option == "--version") {
+        return Request::Version;
+    } else {
+        throw UsageProblem{"unknown option '" + option + "'"};
+    }
+    return std::nullopt;
+}
+
+// Reads the arguments in order: options anywhere before "--", short ones
+// also run together ("-cq"); the first other argument is the command.
+Request Parse(const std::vector<std::string>& args, Invocation& invocation) {
+    bool optionsEnded = false;
+    for (const std::string& arg : args) {
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            (invocation.command.empty() ? invocation.command : invocation.files.emplace_back()) = arg;
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg[1] == '-') {
+            if (const auto request = TakeOption(arg, invocation)) return *request;
+        } else {
+            for (const char letter : arg.substr(1))
+                if (const auto request = TakeOption(std::string{'-', letter}, invocation)) return *request;
+        }
+    }
+    return Request::Run;
+}
+
+void CheckComplete(const Invocation& invocation) {
+    if (invocation.command.empty()) throw UsageProblem{"no command given"};
+    if (invocation.command != "encrypt" && invocation.command != "decrypt" && invocation.command != "test")
+        throw UsageProblem{"unknown command '" + invocation.command + "'"};
+    if (invocation.files.empty()) throw UsageProblem{"no FILE given"};
+    if (invocation.command == "test" && invocation.toStandardOutput)
+        throw UsageProblem{"option '--stdout' does not go with test, which writes nothing"};
+}
+
+int Refuse(std::ostream& err, const std::string& problem, int status) {
+    err << kProgramName << ": " << problem << '\n' << kTryHelp;
+    return status;
+}
+
+// How large the output on `path` will be, for the progress line.
 std::uint64_t ExpectedOutputBytes(bool encrypt, const std::string& path) {
     const std::uint64_t bytes = FileBytes(path);
     return encrypt ? commands::coded::kCellBytes + bytes * commands::coded::kUnitBytes
                    : bytes / commands::coded::kUnitBytes;
 }
 
-int UsageError(std::ostream& err, const std::string& problem) {
-    err << "morvekcodec-cli: " << problem << '\n' << kUsage;
-    return kUsageError;
+// Runs the invocation's command on each of its files in turn.
+int RunFiles(const Invocation& invocation, std::ostream& out, std::ostream& err, Terminals terminals) {
+    const bool checks = invocation.command == "test";
+    const bool encrypt = invocation.command == "encrypt";
+    const commands::Command& command = encrypt ? commands::EncryptCommand() : commands::DecryptCommand();
+    const auto& files = invocation.files;
+    const bool anyFromStandardInput = std::find(files.begin(), files.end(), kStandardStreams) != files.end();
+    if (!checks && (invocation.toStandardOutput || anyFromStandardInput) && terminals.output)
+        return Refuse(err, std::string(encrypt ? "coded" : "decoded") + " data not written to a terminal", kAnyFailed);
+
+    ConsoleWindow window(out, err, invocation.quiet);
+    for (const std::string& file : files) {
+        const auto source = file == kStandardStreams ? commands::SourceEndpoint::StandardInput
+                                                     : commands::SourceEndpoint::ChosenFile;
+        if (checks) {
+            window.Offer({file, false, std::nullopt});
+            commands::RunCheck(window, source);
+            continue;
+        }
+        const bool dataOnStandardOutput =
+            invocation.toStandardOutput || source == commands::SourceEndpoint::StandardInput;
+        ConsoleFile offered{file, dataOnStandardOutput, std::nullopt};
+        // Progress is seen from the side, in the output file's growth.
+        if (terminals.error && !dataOnStandardOutput)
+            offered.progress =
+                ProgressTarget{invocation.command, file + command.outputSuffix, ExpectedOutputBytes(encrypt, file)};
+        window.Offer(std::move(offered));
+        commands::RunCommand(command, window,
+                             {source, dataOnStandardOutput ? commands::OutputEndpoint::StandardOutput
+                                                           : commands::OutputEndpoint::SuffixedFile});
+    }
+    // A success that could not be reported, say to a full disk, is no success.
+    return window.AnyFailed() || !out || !err ? kAnyFailed : kSuccess;
 }
 
 }  // namespace
 
-int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
-    if (args.empty()) return UsageError(err, "no command given");
-    if (args[0] == "--help") {
-        out << kUsage;
-        return kSuccess;
-    }
-    if (args[0] == "--version") {
-        out << "morvekcodec-cli " MORVEK_VERSION "\n";
-        return kSuccess;
-    }
-    const bool encrypt = args[0] == "encrypt";
-    if (!encrypt && args[0] != "decrypt") return UsageError(err, "unknown command '" + args[0] + "'");
-
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (!optionsEnded && args[i] == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && args[i].size() > 1 && args[i][0] == '-') {
-            return UsageError(err, "unknown option '" + args[i] + "'");
-        } else {
-            files.push_back(args[i]);
+int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Terminals terminals) {
+    Invocation invocation;
+    try {
+        switch (Parse(args, invocation)) {
+        case Request::Help: out << kHelp; return kSuccess;
+        case Request::Version: out << kVersion; return kSuccess;
+        case Request::Run: break;
         }
+        CheckComplete(invocation);
+    } catch (const UsageProblem& problem) {
+        return Refuse(err, problem.text, kUsageError);
     }
-    if (files.empty()) return UsageError(err, "no FILE given");
-
-    const commands::Command& command = encrypt ? commands::EncryptCommand() : commands::DecryptCommand();
-    ConsoleWindow window(out, err, terminal);
-    for (const std::string& file : files) {
-        window.Offer(file, args[0], file + command.outputSuffix, ExpectedOutputBytes(encrypt, file));
-        commands::RunCommand(command, window);
-    }
-    // A success that could not be reported, say to a full disk, is no success.
-    return window.AnyFailed() || !out ? kAnyFailed : kSuccess;
+    return RunFiles(invocation, out, err, terminals);
 }
 
 }  // namespace console

@@ -1,4 +1,5 @@
-// morvekcodec-cli: runs the encrypt or decrypt command for each file named.
+// morvekcodec-cli: runs the encrypt, decrypt or test command for each file
+// named.
 #pragma once
 
 #include <ostream>
@@ -7,9 +8,15 @@
 
 namespace console {
 
-// Exit status: 0 when every file succeeded, 1 when any failed, 2 for a
-// usage error. Progress lines appear only when `terminal` is set.
-// `args` are the arguments after the program's name.
-int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal);
+// Which of the process's standard streams are terminals.
+struct Terminals {
+    bool output = false;  // coded or decoded data is never written to it
+    bool error = false;   // progress lines are shown on it
+};
+
+// Exit status: 0 when every file succeeded, 1 when any failed or the data
+// would have gone to a terminal, 2 for a usage error. `args` are the
+// arguments after the program's name.
+int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Terminals terminals);
 
 }  // namespace console

@@ -2,30 +2,27 @@
 
 namespace console {
 
-ConsoleWindow::ConsoleWindow(std::ostream& out, std::ostream& err, bool showProgress)
-    : out_(out), err_(err), showProgress_(showProgress) {}
+ConsoleWindow::ConsoleWindow(std::ostream& out, std::ostream& err, bool quiet) : out_(out), err_(err), quiet_(quiet) {}
 
-void ConsoleWindow::Offer(std::string path, std::string label, std::string outputPath,
-                          std::uint64_t expectedOutputBytes) {
-    offered_ = Offered{std::move(path), std::move(label), std::move(outputPath), expectedOutputBytes};
-}
+void ConsoleWindow::Offer(ConsoleFile file) { offered_ = std::move(file); }
 
 std::optional<std::string> ConsoleWindow::ChooseFile(const std::string&) {
     if (!offered_) return std::nullopt;
-    Offered offered = std::move(*offered_);
+    current_ = std::move(*offered_);
     offered_.reset();
-    if (showProgress_)
-        progress_ = std::make_unique<ProgressLine>(err_, offered.label, offered.outputPath, offered.expectedOutputBytes);
-    return offered.path;
+    if (const auto& target = current_.progress)
+        progress_ = std::make_unique<ProgressLine>(err_, target->label, target->outputPath, target->expectedBytes);
+    return current_.name;
 }
 
 void ConsoleWindow::ShowText(const std::string& text, commands::MessageKind kind) {
     progress_.reset();
     if (kind == commands::MessageKind::Error) {
         anyFailed_ = true;
-        err_ << text << '\n' << std::flush;
-    } else {
-        out_ << text << '\n' << std::flush;
+        err_ << kProgramName << ": " << current_.name << ": " << text << '\n' << std::flush;
+    } else if (!quiet_) {
+        // Standard output may be carrying the data itself.
+        (current_.dataOnStandardOutput ? err_ : out_) << text << '\n' << std::flush;
     }
 }
 

@@ -1,6 +1,6 @@
 // The three window operations for a console: the chosen file is the one
 // named on the command line, texts go to standard output (success) or
-// standard error (failure), and there are no window events.
+// standard error (failure, naming its file), and there are no window events.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +8,36 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "commands/WindowOperations.h"
 #include "console/ProgressLine.h"
 
 namespace console {
 
+inline constexpr std::string_view kProgramName = "morvekcodec-cli";
+
+// A progress line that follows `outputPath` towards `expectedBytes`.
+struct ProgressTarget {
+    std::string label, outputPath;
+    std::uint64_t expectedBytes;
+};
+
+// One file of the command line, as the console reports it.
+struct ConsoleFile {
+    std::string name;  // as given; it names the file in every line
+    bool dataOnStandardOutput = false;  // the success line then goes to standard error
+    std::optional<ProgressTarget> progress;
+};
+
 class ConsoleWindow final : public commands::WindowOperations {
 public:
-    ConsoleWindow(std::ostream& out, std::ostream& err, bool showProgress);
+    // With `quiet` only failures are reported.
+    ConsoleWindow(std::ostream& out, std::ostream& err, bool quiet);
 
-    // The next ChooseFile returns `path`; while the command works a
-    // progress line follows `outputPath` towards `expectedOutputBytes`.
-    void Offer(std::string path, std::string label, std::string outputPath, std::uint64_t expectedOutputBytes);
+    // The next ChooseFile returns `file.name`; its texts are reported as
+    // `file` says.
+    void Offer(ConsoleFile file);
     bool AnyFailed() const { return anyFailed_; }
 
     std::optional<std::string> ChooseFile(const std::string& title) override;
@@ -28,15 +45,11 @@ public:
     void ProcessMessages() override {}
 
 private:
-    struct Offered {
-        std::string path, label, outputPath;
-        std::uint64_t expectedOutputBytes;
-    };
-
     std::ostream& out_;
     std::ostream& err_;
-    const bool showProgress_;
-    std::optional<Offered> offered_;
+    const bool quiet_;
+    std::optional<ConsoleFile> offered_;
+    ConsoleFile current_;
     std::unique_ptr<ProgressLine> progress_;
     bool anyFailed_ = false;
 };

@@ -2,6 +2,8 @@
 #include "console/SystemConsole.h"
 
 int main(int argc, char* argv[]) {
+    const console::Terminals terminals{.output = console::IsTerminal(console::StandardStream::Output),
+                                       .error = console::IsTerminal(console::StandardStream::Error)};
     return console::RunFrontEnd(console::ProgramArguments(argc, argv), console::StandardOutput(),
-                                console::StandardError(), console::IsTerminal(console::StandardStream::Error));
+                                console::StandardError(), terminals);
 }

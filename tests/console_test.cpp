@@ -1,15 +1,15 @@
+// The console front end driven in this process: arguments, options and the
+// lines it reports. Runs of the real program, with its standard streams,
+// are in posix/console_program_test.cpp.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "console/ConsoleFrontEnd.h"
 #include "console/SystemConsole.h"
+#include "tests/support/CodedFiles.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
@@ -17,52 +17,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kUsageStart = "Usage: morvekcodec-cli encrypt FILE...\n";
+const std::string kTryHelp = "Try 'morvekcodec-cli --help'\n";
 
-struct CliRun {
-    int status = -1;
+struct FrontEndRun {
+    int status;
     std::string out, err;
 };
 
-// Runs the console program with `args` in the folder `workDir`, standard
-// output and standard error captured apart.
-CliRun RunCli(const TempDir& workDir, const std::vector<std::string>& args) {
-    TempDir captures;
-    const std::string outPath = captures.File("out"), errPath = captures.File("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.Path().c_str());
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(MORVEK_CLI)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    CliRun run;
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, MORVEK_CLI, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << MORVEK_CLI;
-        return run;
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes out = ReadBytes(outPath), err = ReadBytes(errPath);
-    run.out.assign(out.begin(), out.end());
-    run.err.assign(err.begin(), err.end());
-    return run;
-}
-
-// "morvekcodec-cli" and a version such as 1.0.0, on one line.
-bool IsVersionLine(const std::string& text) {
-    const std::string prefix = "morvekcodec-cli ";
-    if (text.rfind(prefix, 0) != 0 || text.size() < prefix.size() + 2 || text.back() != '\n') return false;
-    const std::string version = text.substr(prefix.size(), text.size() - prefix.size() - 1);
-    return std::isdigit(static_cast<unsigned char>(version.front())) &&
-           version.find_first_not_of("0123456789.") == std::string::npos;
+FrontEndRun RunInProcess(const std::vector<std::string>& args, console::Terminals terminals = {}) {
+    std::ostringstream out, err;
+    const int status = console::RunFrontEnd(args, out, err, terminals);
+    return {status, out.str(), err.str()};
 }
 
 std::vector<std::string> Names(const TempDir& dir) {
@@ -72,78 +37,11 @@ std::vector<std::string> Names(const TempDir& dir) {
     return names;
 }
 
-TEST(ConsoleProgram, EncryptsAndDecryptsEachFileReportingSuccessOnStandardOutput) {
-    TempDir dir;
-    const Bytes first = RandomBytes(1000, 1), second = {};
-    WriteBytes(dir.File("first"), first);
-    WriteBytes(dir.File("second"), second);
-
-    const CliRun encrypt = RunCli(dir, {"encrypt", "first", "second"});
-    EXPECT_EQ(encrypt.status, 0);
-    EXPECT_EQ(encrypt.out, "Файл first успешно зашифрован :)!\nФайл second успешно зашифрован :)!\n");
-    EXPECT_EQ(encrypt.err, "");
-
-    const CliRun decrypt = RunCli(dir, {"decrypt", "first_coded", "second_coded"});
-    EXPECT_EQ(decrypt.status, 0);
-    EXPECT_EQ(decrypt.out, "Файл first_coded успешно расшифрован :)!\nФайл second_coded успешно расшифрован :)!\n");
-    EXPECT_EQ(decrypt.err, "");
-    EXPECT_EQ(ReadBytes(dir.File("first_coded_decoded")), first);
-    EXPECT_EQ(ReadBytes(dir.File("second_coded_decoded")), second);
-}
-
-TEST(ConsoleProgram, AFailedFileGivesStatusOneOnStandardErrorAndTheOthersStillRun) {
-    TempDir dir;
-    WriteBytes(dir.File("first"), {1});
-    WriteBytes(dir.File("last"), {2});
-    const CliRun run = RunCli(dir, {"encrypt", "first", "absent", "last"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Файл first успешно зашифрован :)!\nФайл last успешно зашифрован :)!\n");
-    EXPECT_EQ(run.err, "Fatal error: File not found\n");
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"first", "first_coded", "last", "last_coded"}));
-}
-
-TEST(ConsoleProgram, NoArgumentsIsAUsageError) {
-    TempDir dir;
-    const CliRun run = RunCli(dir, {});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find(kUsageStart), std::string::npos) << run.err;
-}
-
-TEST(ConsoleProgram, HelpAndVersionGoToStandardOutput) {
-    TempDir dir;
-    const CliRun help = RunCli(dir, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind(kUsageStart, 0), 0u) << help.out;
-    EXPECT_EQ(help.err, "");
-
-    const CliRun version = RunCli(dir, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(IsVersionLine(version.out)) << version.out;
-    EXPECT_EQ(version.err, "");
-    EXPECT_TRUE(Names(dir).empty());
-}
-
-TEST(ConsoleProgram, DoubleDashLetsAFileNamedLikeAnOptionThrough) {
-    TempDir dir;
-    WriteBytes(dir.File("-x"), {42});
-    const CliRun run = RunCli(dir, {"encrypt", "--", "-x"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "Файл -x успешно зашифрован :)!\n");
-    EXPECT_EQ(fs::file_size(dir.File("-x_coded")), 4u + 48u);
-}
-
-// ---- argument handling, in this process ----
-
-struct FrontEndRun {
-    int status;
-    std::string out, err;
-};
-
-FrontEndRun RunInProcess(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = console::RunFrontEnd(args, out, err, false);
-    return {status, out.str(), err.str()};
+// Replaces the word EXISTING in `args` with the path of a file that exists.
+std::vector<std::string> WithExisting(std::vector<std::string> args, const std::string& existing) {
+    for (std::string& arg : args)
+        if (arg == "EXISTING") arg = existing;
+    return args;
 }
 
 struct UsageCase {
@@ -156,38 +54,103 @@ void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
 
 class UsageError : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(UsageError, GivesStatusTwoTheProblemAndTheUsageTextAndTouchesNothing) {
+TEST_P(UsageError, GivesStatusTwoTheProblemAndWhereToFindHelpAndTouchesNothing) {
     TempDir dir;
     const std::string existing = dir.File("existing");
     WriteBytes(existing, {1, 2});
-    std::vector<std::string> args = GetParam().args;
-    for (std::string& arg : args)
-        if (arg == "EXISTING") arg = existing;
 
-    const FrontEndRun run = RunInProcess(args);
+    const FrontEndRun run = RunInProcess(WithExisting(GetParam().args, existing));
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind(std::string("morvekcodec-cli: ") + GetParam().problem + "\n" + kUsageStart, 0), 0u)
-        << run.err;
+    EXPECT_EQ(run.err, std::string("morvekcodec-cli: ") + GetParam().problem + "\n" + kTryHelp);
     EXPECT_EQ(Names(dir), std::vector<std::string>{"existing"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, UsageError,
-    ::testing::Values(UsageCase{"none", {}, "no command given"},
-                      UsageCase{"unknownCommand", {"scramble", "EXISTING"}, "unknown command 'scramble'"},
-                      UsageCase{"unknownOption", {"encrypt", "-x", "EXISTING"}, "unknown option '-x'"},
-                      UsageCase{"optionAfterAFile", {"decrypt", "EXISTING", "--force"}, "unknown option '--force'"},
-                      UsageCase{"noFile", {"encrypt"}, "no FILE given"},
-                      UsageCase{"onlyDoubleDash", {"decrypt", "--"}, "no FILE given"}),
+    ::testing::Values(
+        UsageCase{"none", {}, "no command given"},
+        UsageCase{"onlyOptions", {"-q", "-c"}, "no command given"},
+        UsageCase{"unknownCommand", {"scramble", "EXISTING"}, "unknown command 'scramble'"},
+        UsageCase{"unknownOption", {"encrypt", "-x", "EXISTING"}, "unknown option '-x'"},
+        UsageCase{"unknownLetterAmongShortOptions", {"encrypt", "-qx", "EXISTING"}, "unknown option '-x'"},
+        UsageCase{"optionWithAValue", {"encrypt", "--stdout=yes", "EXISTING"}, "unknown option '--stdout=yes'"},
+        UsageCase{"optionAfterAFile", {"decrypt", "EXISTING", "--force"}, "unknown option '--force'"},
+        UsageCase{"noFile", {"encrypt"}, "no FILE given"},
+        UsageCase{"onlyDoubleDash", {"decrypt", "--"}, "no FILE given"},
+        UsageCase{"standardOutputForACheck", {"test", "-c", "EXISTING"},
+                  "option '--stdout' does not go with test, which writes nothing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleFrontEnd, AnEmptyArgumentVectorIsAUsageError) {
     char* argv[] = {nullptr};
     std::ostringstream out, err;
-    EXPECT_EQ(console::RunFrontEnd(console::ProgramArguments(0, argv), out, err, false), 2);
+    EXPECT_EQ(console::RunFrontEnd(console::ProgramArguments(0, argv), out, err, {}), 2);
     EXPECT_EQ(out.str(), "");
-    EXPECT_NE(err.str().find(kUsageStart), std::string::npos) << err.str();
+    EXPECT_EQ(err.str(), "morvekcodec-cli: no command given\n" + kTryHelp);
+}
+
+TEST(ConsoleFrontEnd, ShortAndLongHelpAnywhereGiveTheSameTextNamingEveryCommandAndOption) {
+    const FrontEndRun help = RunInProcess({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: morvekcodec-cli ", 0), 0u) << help.out;
+    for (const char* word : {"encrypt", "decrypt", "test", "-c, --stdout", "-q, --quiet", "-h, --help", "--version",
+                             "\n  --  ", "Options:", "Exit status:"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-h"}, {"encrypt", "-h", "absent"}, {"-qh"}, {"test", "--help"}}) {
+        const FrontEndRun run = RunInProcess(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, help.out) << args[0];
+    }
+}
+
+TEST(ConsoleFrontEnd, EachFailureLineNamesItsFileAndTheOthersStillRun) {
+    TempDir dir;
+    const std::string good = dir.File("good"), folder = dir.File("folder"), absent = dir.File("absent");
+    WriteBytes(good, {7});
+    fs::create_directory(folder);
+    const FrontEndRun run = RunInProcess({"encrypt", folder, good, absent, good + "_coded"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Файл " + good + " успешно зашифрован :)!\nФайл " + good + "_coded успешно зашифрован :)!\n");
+    EXPECT_EQ(run.err, "morvekcodec-cli: " + folder + ": Fatal error: File access denied\n" +
+                           "morvekcodec-cli: " + absent + ": Fatal error: File not found\n");
+    EXPECT_EQ(fs::file_size(good + "_coded_coded"), 4 + 48 * fs::file_size(good + "_coded"));
+}
+
+TEST(ConsoleFrontEnd, QuietLeavesOutTheSuccessLinesOnly) {
+    TempDir dir;
+    const std::string plain = dir.File("plain"), coded = dir.File("coded"), absent = dir.File("absent");
+    WriteBytes(plain, {1, 2, 3});
+    WriteBytes(coded, CodedFileOf({4, 5}));
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-q", "encrypt", plain, absent}, {"encrypt", "--quiet", plain, absent}, {"test", coded, "-q", absent}}) {
+        const FrontEndRun run = RunInProcess(args);
+        EXPECT_EQ(run.status, 1) << args[1];
+        EXPECT_EQ(run.out, "") << args[1];
+        EXPECT_EQ(run.err, "morvekcodec-cli: " + absent + ": Fatal error: File not found\n") << args[1];
+    }
+    EXPECT_TRUE(IsCodingOf(ReadBytes(plain + "_coded"), {1, 2, 3}));
+}
+
+TEST(ConsoleFrontEnd, TestSaysOkForACodedFileAndNamesTheFirstFaultOfAnotherWritingNothing) {
+    TempDir dir;
+    const std::string good = dir.File("good"), damaged = dir.File("damaged");
+    const Bytes coded = CodedFileOf({65, 66});
+    WriteBytes(good, coded);
+    Bytes bad = coded;
+    bad[4 * 5] = 9;  // the first noise cell of the second digit group
+    WriteBytes(damaged, bad);
+
+    const FrontEndRun run = RunInProcess({"test", good, damaged, good});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, good + ": OK\n" + good + ": OK\n");
+    EXPECT_EQ(run.err, "morvekcodec-cli: " + damaged +
+                           ": Fatal error: Not a coded file at offset 20: noise cell 9, not in 0..8\n");
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"damaged", "good"}));
+    EXPECT_EQ(RunInProcess({"test", good}).status, 0);
 }
 
 TEST(ConsoleFrontEnd, ASuccessLineThatCannotBeWrittenGivesStatusOne) {
@@ -196,19 +159,48 @@ TEST(ConsoleFrontEnd, ASuccessLineThatCannotBeWrittenGivesStatusOne) {
     WriteBytes(file, {7});
     std::ostream unwritable(nullptr);
     std::ostringstream err;
-    EXPECT_EQ(console::RunFrontEnd({"encrypt", file}, unwritable, err, false), 1);
+    EXPECT_EQ(console::RunFrontEnd({"encrypt", file}, unwritable, err, {}), 1);
 }
 
-TEST(ConsoleFrontEnd, ReportsEachFileOnItsOwnLineInOrder) {
+struct TerminalCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* problem;  // nothing when the command runs
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputOnATerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+// The real terminal is in posix/console_program_test.cpp; here the front
+// end is only told that standard output is one.
+TEST_P(OutputOnATerminal, RefusesCodedAndDecodedDataBeforeTouchingAnything) {
     TempDir dir;
-    const std::string good = dir.File("good"), folder = dir.File("folder");
-    WriteBytes(good, {7});
-    fs::create_directory(folder);
-    const FrontEndRun run = RunInProcess({"encrypt", folder, good, good + "_coded"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Файл " + good + " успешно зашифрован :)!\nФайл " + good + "_coded успешно зашифрован :)!\n");
-    EXPECT_EQ(run.err, "Fatal error: File access denied\n");
-    EXPECT_EQ(fs::file_size(good + "_coded_coded"), 4 + 48 * fs::file_size(good + "_coded"));
+    const std::string existing = dir.File("existing");
+    WriteBytes(existing, CodedFileOf({1}));
+    const FrontEndRun run = RunInProcess(WithExisting(GetParam().args, existing), {.output = true, .error = false});
+    if (GetParam().problem) {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("morvekcodec-cli: ") + GetParam().problem + "\n" + kTryHelp);
+        EXPECT_EQ(Names(dir), std::vector<std::string>{"existing"});
+    } else {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OutputOnATerminal,
+    ::testing::Values(
+        TerminalCase{"encryptToStandardOutput", {"encrypt", "-c", "EXISTING"}, "coded data not written to a terminal"},
+        TerminalCase{"decryptToStandardOutput", {"decrypt", "--stdout", "EXISTING"},
+                     "decoded data not written to a terminal"},
+        TerminalCase{"encryptStandardInputAfterAFile", {"encrypt", "EXISTING", "-"},
+                     "coded data not written to a terminal"},
+        TerminalCase{"decryptStandardInput", {"decrypt", "-"}, "decoded data not written to a terminal"},
+        TerminalCase{"encryptToAFile", {"encrypt", "EXISTING"}, nullptr},
+        TerminalCase{"testWritesNoData", {"test", "EXISTING"}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

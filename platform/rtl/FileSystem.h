@@ -38,6 +38,11 @@ public:
     virtual int OpenForWriting(const std::string& path, unsigned permissions, FileHandle& file, bool& created) = 0;
     // A handle of its own on the process's standard input or output.
     virtual int OpenStandardStream(StandardStream stream, FileHandle& file) = 0;
+    // Creates a new file in the system's folder for temporary files, open
+    // for reading and writing, that only its owner may open. The system
+    // removes it when the handle is closed or the process ends, however it
+    // ends.
+    virtual int CreateTemporaryFile(FileHandle& file) = 0;
 
     // `transferred` may be short of `count`; 0 at the end of the file.
     virtual int Read(FileHandle file, void* buffer, std::size_t count, std::size_t& transferred) = 0;

@@ -36,6 +36,7 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
     : file_(other.file_),
       recordSize_(other.recordSize_),
       status_(other.status_),
+      isStandardStream_(other.isStandardStream_),
       createdPath_(std::move(other.createdPath_)),
       position_(other.position_),
       fileOffset_(other.fileOffset_),
@@ -85,6 +86,15 @@ RecordFile RecordFile::OpenStandardStream(StandardStream stream, unsigned record
     FileSystem& files = ActiveFileSystem();
     FileHandle file = kNoFile;
     Check(files.OpenStandardStream(stream, file));
+    RecordFile standard(file, recordSize, StatusOrFail(files, file));
+    standard.isStandardStream_ = true;
+    return standard;
+}
+
+RecordFile RecordFile::CreateTemporary(unsigned recordSize) {
+    FileSystem& files = ActiveFileSystem();
+    FileHandle file = kNoFile;
+    Check(files.CreateTemporaryFile(file));
     return RecordFile(file, recordSize, StatusOrFail(files, file));
 }
 
@@ -198,13 +208,14 @@ void RecordFile::FailAfterPartialStore(int code, std::size_t stored) {
     // Truncating leaves the handle's offset where it was, so the next store
     // moves it back to the last whole record first.
     const std::uint64_t kept = (position_ + stored) / recordSize_ * recordSize_;
-    if (kept != fileOffset_) ActiveFileSystem().Truncate(file_, kept);
+    if (kept != fileOffset_ && !isStandardStream_) ActiveFileSystem().Truncate(file_, kept);
     position_ = kept;
     throw EInOutError(code);
 }
 
 void RecordFile::DiscardContents() {
     pendingBytes_ = 0;
+    if (isStandardStream_) return;
     Check(ActiveFileSystem().Truncate(file_, 0));
     position_ = 0;
     PlaceFileOffset();

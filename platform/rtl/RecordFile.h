@@ -2,7 +2,8 @@
 // records, so a trailing part-record is not counted. Every failing operation
 // raises EInOutError. Writes are buffered; Flush, Sync and Close store them,
 // and a failure never leaves a part-record behind what was stored before it:
-// later writes follow the whole records kept.
+// later writes follow the whole records kept. A standard stream is never
+// truncated: what reached it stays, as what lies before it is not ours.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,10 @@ public:
     // writing.
     static RecordFile OpenStandardStream(StandardStream stream, unsigned recordSize);
 
+    // A new file for writing and then reading back, in the system's folder
+    // for temporary files and only its owner's; it is gone once closed.
+    static RecordFile CreateTemporary(unsigned recordSize);
+
     RecordFile(RecordFile&& other) noexcept;
     RecordFile& operator=(RecordFile&&) = delete;
     RecordFile(const RecordFile&) = delete;
@@ -37,6 +42,9 @@ public:
     ~RecordFile();
 
     unsigned RecordSize() const { return recordSize_; }
+    // As found when opened: a regular file rather than a pipe, a terminal
+    // or a device.
+    bool IsRegularFile() const { return status_.isRegular; }
     std::uint64_t Size();
     bool AtEnd();
     // Moves to record `record`; a position past the end is allowed.
@@ -59,7 +67,8 @@ public:
     // folder entry of a file that Create made. A pipe or a terminal has no
     // storage to force: for them this is Flush.
     void Sync();
-    // Drops what was written so far: the file is left empty.
+    // Drops what was written so far: the file is left empty. Of a standard
+    // stream only what is not stored yet is dropped.
     void DiscardContents();
     void Close();
     bool IsOpen() const { return file_ != kNoFile; }
@@ -76,6 +85,7 @@ private:
     FileHandle file_;
     unsigned recordSize_;
     FileStatus status_;            // as found when opened
+    bool isStandardStream_ = false;
     std::string createdPath_;      // the path of a file that Create made, else empty
     std::uint64_t position_ = 0;   // bytes, always a whole number of records
     std::uint64_t fileOffset_ = 0; // where the handle's own offset stands

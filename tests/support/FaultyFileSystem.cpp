@@ -18,6 +18,7 @@ std::string CallName(FileCall call) {
     case FileCall::OpenForReading: return "openForReading";
     case FileCall::OpenForWriting: return "openForWriting";
     case FileCall::OpenStandardStream: return "openStandardStream";
+    case FileCall::CreateTemporaryFile: return "createTemporaryFile";
     case FileCall::Read: return "read";
     case FileCall::Write: return "write";
     case FileCall::Seek: return "seek";
@@ -100,6 +101,14 @@ int FaultyFileSystem::OpenStandardStream(rtl::StandardStream stream, rtl::FileHa
     const std::string name = stream == rtl::StandardStream::Input ? "<standard input>" : "<standard output>";
     if (const Fault* fault = Enter(FileCall::OpenStandardStream, name, rtl::kNoFile)) return fault->code;
     const int code = Real().OpenStandardStream(stream, file);
+    if (code == 0) Opened(file, name);
+    return code;
+}
+
+int FaultyFileSystem::CreateTemporaryFile(rtl::FileHandle& file) {
+    const std::string name = "<temporary file>";
+    if (const Fault* fault = Enter(FileCall::CreateTemporaryFile, name, rtl::kNoFile)) return fault->code;
+    const int code = Real().CreateTemporaryFile(file);
     if (code == 0) Opened(file, name);
     return code;
 }

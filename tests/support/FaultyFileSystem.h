@@ -18,6 +18,7 @@ enum class FileCall {
     OpenForReading,
     OpenForWriting,
     OpenStandardStream,
+    CreateTemporaryFile,
     Read,
     Write,
     Seek,
@@ -61,6 +62,7 @@ public:
     int OpenForReading(const std::string& path, rtl::FileHandle& file) override;
     int OpenForWriting(const std::string& path, unsigned permissions, rtl::FileHandle& file, bool& created) override;
     int OpenStandardStream(rtl::StandardStream stream, rtl::FileHandle& file) override;
+    int CreateTemporaryFile(rtl::FileHandle& file) override;
     int Read(rtl::FileHandle file, void* buffer, std::size_t count, std::size_t& transferred) override;
     int Write(rtl::FileHandle file, const void* buffer, std::size_t count, std::size_t& transferred) override;
     int Seek(rtl::FileHandle file, std::uint64_t offset) override;

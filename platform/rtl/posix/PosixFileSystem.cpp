@@ -1,7 +1,9 @@
 // The file system on POSIX calls. Every errno becomes an I/O result code
 // here and nowhere else.
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +93,25 @@ public:
         const int standard = stream == StandardStream::Input ? STDIN_FILENO : STDOUT_FILENO;
         const int fd = ::fcntl(standard, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) return LastCode();
+        file = fd;
+        return 0;
+    }
+
+    int CreateTemporaryFile(FileHandle& file) override {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        // A folder that is not there is a path not found, as for an open.
+        if (error) return error.value() == ENOENT ? io::kInvalidFilename : posix::CodeFromErrno(error.value());
+        // mkostemp creates the file exclusively, readable and writable by its owner only.
+        std::string path = (folder / "morvekcodec-XXXXXX").string();
+        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0) return OpenFailureCode(path, errno);
+        // Nameless from here on: the file lives exactly as long as the descriptor.
+        if (::unlink(path.c_str()) != 0) {
+            const int code = LastCode();
+            ::close(fd);
+            return code;
+        }
         file = fd;
         return 0;
     }
