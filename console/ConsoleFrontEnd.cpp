@@ -56,7 +56,7 @@ constexpr std::string_view kStandardStreams = "-";
 enum class Request { Run, Help, Version };
 
 struct Invocation {
-    std::string command;
+    std::optional<std::string> command;
     std::vector<std::string> files;
     bool toStandardOutput = false;
     bool quiet = false;
@@ -89,7 +89,10 @@ Request Parse(const std::vector<std::string>& args, Invocation& invocation) {
     bool optionsEnded = false;
     for (const std::string& arg : args) {
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            (invocation.command.empty() ? invocation.command : invocation.files.emplace_back()) = arg;
+            if (invocation.command)
+                invocation.files.push_back(arg);
+            else
+                invocation.command = arg;
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg[1] == '-') {
@@ -103,9 +106,10 @@ Request Parse(const std::vector<std::string>& args, Invocation& invocation) {
 }
 
 void CheckComplete(const Invocation& invocation) {
-    if (invocation.command.empty()) throw UsageProblem{"no command given"};
-    if (invocation.command != "encrypt" && invocation.command != "decrypt" && invocation.command != "test")
-        throw UsageProblem{"unknown command '" + invocation.command + "'"};
+    if (!invocation.command) throw UsageProblem{"no command given"};
+    const std::string& command = *invocation.command;
+    if (command != "encrypt" && command != "decrypt" && command != "test")
+        throw UsageProblem{"unknown command '" + command + "'"};
     if (invocation.files.empty()) throw UsageProblem{"no FILE given"};
     if (invocation.command == "test" && invocation.toStandardOutput)
         throw UsageProblem{"option '--stdout' does not go with test, which writes nothing"};
@@ -148,7 +152,7 @@ int RunFiles(const Invocation& invocation, std::ostream& out, std::ostream& err,
         // Progress is seen from the side, in the output file's growth.
         if (terminals.error && !dataOnStandardOutput)
             offered.progress =
-                ProgressTarget{invocation.command, file + command.outputSuffix, ExpectedOutputBytes(encrypt, file)};
+                ProgressTarget{*invocation.command, file + command.outputSuffix, ExpectedOutputBytes(encrypt, file)};
         window.Offer(std::move(offered));
         commands::RunCommand(command, window,
                              {source, dataOnStandardOutput ? commands::OutputEndpoint::StandardOutput

@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"none", {}, "no command given"},
         UsageCase{"onlyOptions", {"-q", "-c"}, "no command given"},
         UsageCase{"unknownCommand", {"scramble", "EXISTING"}, "unknown command 'scramble'"},
+        UsageCase{"emptyCommand", {"", "EXISTING"}, "unknown command ''"},
         UsageCase{"unknownOption", {"encrypt", "-x", "EXISTING"}, "unknown option '-x'"},
         UsageCase{"unknownLetterAmongShortOptions", {"encrypt", "-qx", "EXISTING"}, "unknown option '-x'"},
         UsageCase{"optionWithAValue", {"encrypt", "--stdout=yes", "EXISTING"}, "unknown option '--stdout=yes'"},
