@@ -1,6 +1,7 @@
 #include "commands/CheckCodedFile.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,33 @@ void CheckUnit(const std::uint8_t* unit, std::uint64_t offset) {
                   std::to_string(digits[2]) + " spell " + std::to_string(spelled) + ", not a byte");
 }
 
+// The cell of a unit that holds the digit of `group`.
+constexpr unsigned DigitCell(unsigned group) { return group * kCellsPerGroup + kCellsPerGroup - 1; }
+
+// The largest value each cell of a unit may hold.
+constexpr std::array<std::uint32_t, coded::kCellsPerByte> kLargestCell = [] {
+    std::array<std::uint32_t, coded::kCellsPerByte> largest{};
+    largest.fill(coded::kNoiseBound - 1);
+    for (unsigned group = 0; group < 3; ++group) largest[DigitCell(group)] = kDigitPlaces[group].largest;
+    return largest;
+}();
+
+// Whether every unit of the block is sound: the tests of CheckUnit without
+// finding the place, and without a branch per cell, so that a sound block
+// passes quickly.
+bool BlockIsSound(const std::uint8_t* cells, std::size_t units) {
+    std::uint32_t faults = 0;
+    for (std::size_t i = 0; i < units; ++i, cells += coded::kUnitBytes) {
+        std::uint32_t unit[coded::kCellsPerByte];
+        for (unsigned cell = 0; cell < coded::kCellsPerByte; ++cell)
+            unit[cell] = coded::LoadCell(cells + cell * coded::kCellBytes);
+        for (unsigned cell = 0; cell < coded::kCellsPerByte; ++cell) faults |= unit[cell] > kLargestCell[cell];
+        // Digits that are too large are faults already, whatever this sum does.
+        faults |= 100 * unit[DigitCell(0)] + 10 * unit[DigitCell(1)] + unit[DigitCell(2)] > 255;
+    }
+    return faults == 0;
+}
+
 }  // namespace
 
 void CheckCodedFile(rtl::RecordFile& source) {
@@ -82,8 +110,9 @@ void CheckCodedFile(rtl::RecordFile& source) {
     for (std::uint64_t checked = 0; checked < units;) {
         const auto block = static_cast<std::size_t>(std::min<std::uint64_t>(units - checked, kUnitsPerBlock));
         ReadExactly(source, cells.data(), block * coded::kUnitBytes);
-        for (std::size_t i = 0; i < block; ++i)
-            CheckUnit(cells.data() + i * coded::kUnitBytes, coded::kCellBytes + (checked + i) * coded::kUnitBytes);
+        if (!BlockIsSound(cells.data(), block))
+            for (std::size_t i = 0; i < block; ++i)
+                CheckUnit(cells.data() + i * coded::kUnitBytes, coded::kCellBytes + (checked + i) * coded::kUnitBytes);
         checked += block;
     }
     if (unfinished > kAllowedTrailingBytes)
