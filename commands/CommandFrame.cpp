@@ -75,11 +75,12 @@ rtl::RecordFile SpooledCopy(rtl::RecordFile& stream) {
     return copy;
 }
 
-rtl::RecordFile OpenSource(const std::string& path, unsigned recordSize, SourceEndpoint endpoint) {
+rtl::RecordFile OpenSource(const std::string& path, unsigned recordSize, SourceEndpoint endpoint,
+                           bool needsSize) {
     if (endpoint == SourceEndpoint::ChosenFile) return rtl::RecordFile::OpenForReading(path, recordSize);
     rtl::RecordFile input = rtl::RecordFile::OpenStandardStream(rtl::StandardStream::Input, recordSize);
-    // A pipe's size is known only once it has been read to its end.
-    if (input.IsRegularFile()) return input;
+    // A stream's size is known only once it has been read to its end.
+    if (!input.IsStream() || !needsSize) return input;
     return SpooledCopy(input);
 }
 
@@ -99,6 +100,7 @@ const Command& DecryptCommand() {
         .outputSuffix = "_decoded",
         .successText = " успешно расшифрован :)!",
         .seedsNoise = false,
+        .needsSourceSize = false,
         .body = [](rtl::RecordFile& source, rtl::RecordFile& output,
                    WindowOperations& window) { DecodeFile(source, output, window); },
     };
@@ -112,6 +114,7 @@ const Command& EncryptCommand() {
         .outputSuffix = "_coded",
         .successText = " успешно зашифрован :)!",
         .seedsNoise = true,
+        .needsSourceSize = true,
         .body = [](rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations&) { EncodeFile(source, output); },
     };
     return command;
@@ -128,7 +131,7 @@ void RunCommand(const Command& command, WindowOperations& window, Endpoints endp
     const std::string sourcePath = *chosen;
     const std::string outputPath = sourcePath + command.outputSuffix;
     RunGuarded(window, SuccessText(command, sourcePath), [&](OpenFile& source, OpenFile& output) {
-        source.emplace(OpenSource(sourcePath, command.sourceRecordSize, endpoints.source));
+        source.emplace(OpenSource(sourcePath, command.sourceRecordSize, endpoints.source, command.needsSourceSize));
         output.emplace(CreateOutput(outputPath, command.outputRecordSize, *source, endpoints.output));
         command.body(*source, *output, window);
         source->Close();
@@ -145,7 +148,8 @@ void RunCheck(WindowOperations& window, SourceEndpoint sourceEndpoint) {
     if (!chosen) return;
     const std::string sourcePath = *chosen;
     RunGuarded(window, CheckSuccessText(sourcePath), [&](OpenFile& source, OpenFile&) {
-        source.emplace(OpenSource(sourcePath, kCheckedRecordSize, sourceEndpoint));
+        // The count cell is compared with the length before any other cell.
+        source.emplace(OpenSource(sourcePath, kCheckedRecordSize, sourceEndpoint, /*needsSize=*/true));
         CheckCodedFile(*source);
         source->Close();
     });

@@ -19,6 +19,7 @@ struct Command {
     std::string outputSuffix;
     std::string successText;  // follows "Файл " and the path
     bool seedsNoise;
+    bool needsSourceSize;  // before reading the data: a stream is copied to a temporary file first
     std::function<void(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window)> body;
 };
 
@@ -39,16 +40,17 @@ struct Endpoints {
     OutputEndpoint output = OutputEndpoint::SuffixedFile;
 };
 
-// Standard input that is not a regular file (a pipe, a terminal) is first
-// copied to a temporary file, so that the body knows its size; the copy is
-// gone when the command ends, however it ends.
+// When the body needs the size of a source that is a stream (a pipe, a
+// terminal), the stream is first copied to a temporary file, which is gone
+// when the command ends, however it ends.
 void RunCommand(const Command& command, WindowOperations& window, Endpoints endpoints = {});
 
 // The success text of a check of `path`: path + ": OK".
 std::string CheckSuccessText(const std::string& path);
 
-// Checks the chosen coded file (CheckCodedFile) and writes nothing; shows
-// the success text, or "Fatal error: " and the first fault or failure.
+// Checks the chosen coded file (CheckCodedFile), which needs its size, and
+// writes nothing; shows the success text, or "Fatal error: " and the first
+// fault or failure.
 void RunCheck(WindowOperations& window, SourceEndpoint source = SourceEndpoint::ChosenFile);
 
 }  // namespace commands

@@ -131,7 +131,9 @@ void RecordFile::RaiseDeferredReadFailure() {
 
 std::size_t RecordFile::ReadRecords(void* buffer, std::size_t count) {
     RaiseDeferredReadFailure();
-    PlaceFileOffset();
+    // A stream cannot go back to a part-record it delivered, which is its
+    // end anyway.
+    if (!IsStream()) PlaceFileOffset();
     FileSystem& files = ActiveFileSystem();
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     const std::size_t wanted = count * recordSize_;
@@ -207,8 +209,10 @@ void RecordFile::FailAfterPartialStore(int code, std::size_t stored) {
     // Keep the whole records that reached the file, drop a part-record.
     // Truncating leaves the handle's offset where it was, so the next store
     // moves it back to the last whole record first.
-    const std::uint64_t kept = (position_ + stored) / recordSize_ * recordSize_;
-    if (kept != fileOffset_ && !isStandardStream_) ActiveFileSystem().Truncate(file_, kept);
+    const std::uint64_t reached = position_ + stored;
+    // A standard stream is never cut: what reached it stays.
+    const std::uint64_t kept = isStandardStream_ ? reached : reached / recordSize_ * recordSize_;
+    if (kept != fileOffset_) ActiveFileSystem().Truncate(file_, kept);
     position_ = kept;
     throw EInOutError(code);
 }

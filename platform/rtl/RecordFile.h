@@ -42,9 +42,10 @@ public:
     ~RecordFile();
 
     unsigned RecordSize() const { return recordSize_; }
-    // As found when opened: a regular file rather than a pipe, a terminal
-    // or a device.
-    bool IsRegularFile() const { return status_.isRegular; }
+    // A standard stream that is not a regular file (a pipe, a terminal, a
+    // device): it has no size and cannot seek, and its data ends where
+    // reading it ends.
+    bool IsStream() const { return isStandardStream_ && !status_.isRegular; }
     std::uint64_t Size();
     bool AtEnd();
     // Moves to record `record`; a position past the end is allowed.
@@ -52,7 +53,8 @@ public:
 
     // Reads up to `count` whole records into `buffer` and returns how many
     // were read: fewer at the end of the file, or when the system failed
-    // after delivering some. Such a failure is raised by the next read, size
+    // after delivering some. A part-record at the end of a stream is
+    // dropped. Such a failure is raised by the next read, size
     // query, seek or close, so that the records before it can be used first.
     std::size_t ReadRecords(void* buffer, std::size_t count);
 

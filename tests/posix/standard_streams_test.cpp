@@ -113,29 +113,44 @@ INSTANTIATE_TEST_SUITE_P(
                          "Disk full"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct CopyCase {
+const Bytes kPlain = RandomBytes(1000, 8);
+const Bytes kCoded = CodedFileOf(kPlain);
+
+Bytes WithTrailingBytes(Bytes bytes) {
+    bytes.insert(bytes.end(), {1, 2, 3});
+    return bytes;
+}
+
+struct PipeCase {
     const char* name;
+    bool encrypt;
+    Bytes input;
     std::vector<Fault> faults;
     const char* failure;  // nothing when the command succeeds
+    Bytes expected;       // the output of a decrypt that succeeds
+    long copies;          // temporary files made
 };
 
-void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PipeCase& c, std::ostream* out) { *out << c.name; }
 
-class PipedSource : public ::testing::TestWithParam<CopyCase> {};
+class PipedSource : public ::testing::TestWithParam<PipeCase> {};
 
-TEST_P(PipedSource, IsCopiedToATemporaryFileThatLeavesNothingBehindWhateverFails) {
+// Encrypt needs the size first and copies the pipe; decrypt reads it as it
+// comes.
+TEST_P(PipedSource, IsCopiedOnlyWhenItsSizeIsNeededAndLeavesNothingBehindWhateverFails) {
+    const PipeCase& c = GetParam();
     TempDir dir, temporaryFolder;
     const std::string output = dir.File("output");
-    const Bytes plain = RandomBytes(1000, 8);
     const std::size_t descriptorsBefore = OpenDescriptorCount();
     int pipe[2];
     ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-    ASSERT_EQ(::write(pipe[1], plain.data(), plain.size()), static_cast<ssize_t>(plain.size()));
+    ASSERT_EQ(::write(pipe[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
     ::close(pipe[1]);
     const int outputDescriptor = ::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(outputDescriptor, 0);
 
-    FaultyFileSystem files(GetParam().faults);
+    const commands::Command& command = c.encrypt ? commands::EncryptCommand() : commands::DecryptCommand();
+    FaultyFileSystem files(c.faults);
     ScriptedWindow window;
     window.WillChoose("-");
     {
@@ -143,35 +158,45 @@ TEST_P(PipedSource, IsCopiedToATemporaryFileThatLeavesNothingBehindWhateverFails
         Redirected standardInput(STDIN_FILENO, pipe[0]);
         Redirected standardOutput(STDOUT_FILENO, outputDescriptor);
         rtl::ScopedFileSystem scoped(files);
-        commands::RunCommand(commands::EncryptCommand(), window, kStandardStreams);
+        commands::RunCommand(command, window, kStandardStreams);
     }
     ::close(pipe[0]);
     ::close(outputDescriptor);
 
     ASSERT_EQ(window.shown.size(), 1u);
-    if (GetParam().failure) {
-        EXPECT_EQ(window.shown[0].text, std::string("Fatal error: ") + GetParam().failure);
+    if (c.failure) {
+        EXPECT_EQ(window.shown[0].text, std::string("Fatal error: ") + c.failure);
     } else {
-        EXPECT_EQ(window.shown[0].text, commands::SuccessText(commands::EncryptCommand(), "-"));
-        EXPECT_TRUE(IsCodingOf(ReadBytes(output), plain));
+        EXPECT_EQ(window.shown[0].text, commands::SuccessText(command, "-"));
+        if (c.encrypt) {
+            EXPECT_TRUE(IsCodingOf(ReadBytes(output), c.input));
+        } else {
+            EXPECT_TRUE(ReadBytes(output) == c.expected);
+        }
     }
     EXPECT_EQ(std::count_if(files.Calls().begin(), files.Calls().end(),
                             [](const CallRecord& call) { return call.call == FileCall::CreateTemporaryFile; }),
-              1);
+              c.copies);
     EXPECT_EQ(files.OpenHandles(), 0u);
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
     EXPECT_TRUE(fs::is_empty(temporaryFolder.Path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Copies, PipedSource,
+    Pipes, PipedSource,
     ::testing::Values(
-        CopyCase{"succeeds", {}, nullptr},
-        CopyCase{"cannotBeCreated",
-                 {{FileCall::CreateTemporaryFile, 1, FaultKind::Fail, rtl::io::kAccessDenied}},
-                 "File access denied"},
-        CopyCase{"cannotBeWritten", {{FileCall::Write, 1, FaultKind::Fail, rtl::io::kDiskFull}}, "Disk full"},
-        CopyCase{"cannotBeWoundBack", {{FileCall::Seek, 1, FaultKind::Fail, rtl::io::kDeviceError}}, "I/O error 1117"}),
+        PipeCase{"encryptCopies", true, kPlain, {}, nullptr, {}, 1},
+        PipeCase{"encryptCopyCannotBeCreated", true, kPlain,
+                 {{FileCall::CreateTemporaryFile, 1, FaultKind::Fail, rtl::io::kAccessDenied}}, "File access denied", {},
+                 1},
+        PipeCase{"encryptCopyCannotBeWritten", true, kPlain, {{FileCall::Write, 1, FaultKind::Fail, rtl::io::kDiskFull}},
+                 "Disk full", {}, 1},
+        PipeCase{"encryptCopyCannotBeWoundBack", true, kPlain,
+                 {{FileCall::Seek, 1, FaultKind::Fail, rtl::io::kDeviceError}}, "I/O error 1117", {}, 1},
+        PipeCase{"decryptReadsAsItComesIgnoringTrailingBytes", false, WithTrailingBytes(kCoded), {}, nullptr, kPlain, 0},
+        PipeCase{"decryptOfLessThanACountCell", false, {1, 2}, {}, nullptr, {}, 0},
+        PipeCase{"decryptReadFailure", false, kCoded, {{FileCall::Read, 2, FaultKind::Fail, rtl::io::kDeviceError}},
+                 "I/O error 1117", {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
