@@ -1,9 +1,12 @@
 #!/bin/bash
 # Measures the console front end against the machine's own limits, in one
-# run: encrypt against dd writing as many bytes, decrypt against cat reading
-# the coded file, the peak resident set of both, the dispatch of window
-# events during a decrypt, and the in-memory kernels alone. Every figure is
-# the median of several alternating runs.
+# run: encrypt against a durable write of as many bytes (dd with fsync) and
+# against the same bytes written from memory with no coding at all, decrypt
+# against cat reading the coded file, the peak resident set of both, the
+# dispatch of window events during a decrypt, and the in-memory kernels
+# alone. Both commands force their output to the disk before they report
+# success; the cost of that is dd with fsync against dd without. Every
+# figure is the median of several alternating runs.
 #
 #   bench/run.sh [--size MiB] [--runs N] [--dir DIR] [--build DIR]
 set -euo pipefail
@@ -25,7 +28,7 @@ done
 
 build_log=$(mktemp)
 if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" &&
-       cmake --build "$build" --target morvekcodec-cli measure_run dispatch_bench kernel_bench; } > "$build_log" 2>&1; then
+       cmake --build "$build" --target morvekcodec-cli measure_run dispatch_bench kernel_bench write_from_memory; } > "$build_log" 2>&1; then
   cat "$build_log" >&2
   exit 1
 fi
@@ -38,7 +41,7 @@ trap 'rm -rf "$scratch"' EXIT
 source_file="$scratch/source"
 coded="$source_file"_coded
 decoded="$coded"_decoded
-zeros="$scratch/zeros"
+written="$scratch/written"
 source_bytes=$((size_mib * 1048576))
 coded_bytes=$((4 + 48 * source_bytes))
 
@@ -62,9 +65,13 @@ head -c "$source_bytes" /dev/urandom > "$source_file"
 echo "source: $size_mib MiB of random bytes; coded file: $coded_bytes bytes; $runs alternating runs each; in $scratch_parent"
 
 for ((run = 1; run <= runs; run++)); do
-  rm -f "$zeros" "$coded"
-  timed "$scratch/dd" dd if=/dev/zero of="$zeros" bs=1M count="$coded_bytes" iflag=count_bytes
-  rm -f "$zeros"
+  rm -f "$written" "$coded"
+  timed "$scratch/dd" dd if=/dev/zero of="$written" bs=1M count="$coded_bytes" iflag=count_bytes
+  rm -f "$written"
+  timed "$scratch/dd-fsync" dd if=/dev/zero of="$written" bs=1M count="$coded_bytes" iflag=count_bytes conv=fsync
+  rm -f "$written"
+  timed "$scratch/memory" "$build/bench/write_from_memory" "$written" "$coded_bytes"
+  rm -f "$written"
   timed "$scratch/encrypt" "$cli" encrypt "$source_file"
 done
 [[ $(stat -c %s "$coded") == "$coded_bytes" ]] || { echo "coded file has the wrong length" >&2; exit 1; }
@@ -77,24 +84,28 @@ done
 cmp -s "$source_file" "$decoded" || { echo "the decoded file differs from the source" >&2; exit 1; }
 rm -f "$decoded"
 
-report() {  # name, baseline name, target
-  local wall cpu base_wall base_cpu
-  wall=$(median 1 "$scratch/$1"); cpu=$(median 2 "$scratch/$1")
-  base_wall=$(median 1 "$scratch/$2"); base_cpu=$(median 2 "$scratch/$2")
-  printf '  %-8s %7.3f s wall %7.3f s processor   / %-3s %6s wall %6s processor   target <= %s\n' \
-    "$1" "$wall" "$cpu" "$2" "$(ratio "$wall" "$base_wall")" "$(ratio "$cpu" "$base_cpu")" "$3"
+line() {  # name
+  printf '  %-9s %7.3f s wall %7.3f s processor\n' "$1" "$(median 1 "$scratch/$1")" "$(median 2 "$scratch/$1")"
+}
+against() {  # name, baseline name, target or nothing
+  local target=${3:+target <= $3}
+  printf '  %-22s %6s wall %6s processor   %s\n' "$1 / $2" \
+    "$(ratio "$(median 1 "$scratch/$1")" "$(median 1 "$scratch/$2")")" \
+    "$(ratio "$(median 2 "$scratch/$1")" "$(median 2 "$scratch/$2")")" "$target"
 }
 
 echo
 echo "whole runs, medians (the round trip is byte-equal)"
-printf '  %-8s %7.3f s wall %7.3f s processor\n' dd "$(median 1 "$scratch/dd")" "$(median 2 "$scratch/dd")"
-report encrypt dd 1.10
-printf '  %-8s %7.3f s wall %7.3f s processor\n' cat "$(median 1 "$scratch/cat")" "$(median 2 "$scratch/cat")"
-report decrypt cat 1.25
+for name in dd dd-fsync memory encrypt cat decrypt; do line "$name"; done
+echo
+against encrypt dd-fsync 1.10
+against encrypt memory
+against decrypt cat 1.25
+against dd-fsync dd
 printf '  peak resident set: encrypt %s, decrypt %s   target <= 16 MiB\n' \
   "$(mib "$(largest 3 "$scratch/encrypt")")" "$(mib "$(largest 3 "$scratch/decrypt")")"
-# dd's bytes per second of processor time, as the kernel's rate is counted.
-write_rate=$(awk -v b="$coded_bytes" -v s="$(median 2 "$scratch/dd")" 'BEGIN { printf "%.0f", b / s }')
+# The in-memory write's bytes per second of processor time, as the kernel's rate is counted.
+write_rate=$(awk -v b="$coded_bytes" -v s="$(median 2 "$scratch/memory")" 'BEGIN { printf "%.0f", b / s }')
 echo
 echo "window events during a decrypt"
 "$build/bench/dispatch_bench" "$coded" "$runs"
@@ -106,4 +117,4 @@ echo "in-memory kernels"
 # The encode kernel's coded bytes per second, from the column of that name.
 encode_rate=$(awk -F, '$1 == "name" { for (i = 1; i <= NF; i++) if ($i == "\"coded_bytes/s\"") column = i }
   $1 == "\"EncodeBytes_median\"" { print $column }' "$scratch/kernels.csv")
-echo "  cells made by the encode kernel / bytes written by dd: $(ratio "$encode_rate" "$write_rate")   target >= 5"
+echo "  cells made by the encode kernel / bytes written from memory: $(ratio "$encode_rate" "$write_rate")   target >= 5"

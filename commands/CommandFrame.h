@@ -1,5 +1,6 @@
-// The frame that both file commands follow: choose a file, open the source,
-// create the output beside it, run the body, close both files, report.
+// The frame that the file commands follow: choose a file, open the source,
+// create the output beside it, run the body, close both files with the
+// output forced to the disk, report. A check follows it with no output.
 #pragma once
 
 #include <functional>

@@ -9,6 +9,7 @@ packages=(
   xvfb xauth imagemagick twm
   clang libclang-rt-14-dev
   util-linux
+  help2man dpkg-dev lintian appstream man-db bsdextrautils
 )
 
 missing=()

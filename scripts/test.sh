@@ -1,17 +1,27 @@
 #!/bin/bash
 # Installs what is missing, then builds and runs every test, plainly and
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer; makes and checks
+# the Debian package. Warnings are errors here. Each stage's time is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
 
-scripts/build.sh build
-ctest --test-dir build --output-on-failure -j 2
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "== stage '$name' took $((SECONDS - start)) s"
+}
 
-scripts/build.sh build-sanitize -DMORVEK_SANITIZE=ON
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+stage install-deps scripts/install-deps.sh
+
+stage build scripts/build.sh build -DMORVEK_WERROR=ON
+stage test ctest --test-dir build --output-on-failure -j 2
+stage package scripts/check-package.sh build
+
+stage build-sanitize scripts/build.sh build-sanitize -DMORVEK_WERROR=ON -DMORVEK_SANITIZE=ON
+stage test-sanitize env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j 2
 
 # Everything again with clang, and the decoder's fuzz target on its seed corpus.
-CXX=clang++ scripts/build.sh build-fuzz -DMORVEK_FUZZ=ON
-ctest --test-dir build-fuzz -L fuzz --output-on-failure
+stage build-fuzz env CXX=clang++ scripts/build.sh build-fuzz -DMORVEK_WERROR=ON -DMORVEK_FUZZ=ON
+stage fuzz ctest --test-dir build-fuzz -L fuzz --output-on-failure

@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::PrintTo;
+
 constexpr uid_t kUnprivileged = 65534;
 constexpr int kPreparationFailed = 125;
 constexpr int kChildFailed = 126;
@@ -278,7 +280,6 @@ struct FailureCase {
     OutputLeft output;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class FrameFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -395,7 +396,6 @@ struct CancelCase {
     bool reseeds;
 };
 
-void PrintTo(const CancelCase& c, std::ostream* out) { *out << c.name; }
 
 class Cancel : public ::testing::TestWithParam<CancelCase> {};
 

@@ -4,12 +4,17 @@
 #include <random>
 
 #include "commands/CommandFrame.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/IoErrors.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ReferenceDecoder.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
 
 namespace {
+
+using testing_support::PrintTo;
 
 // The decoder reads this many twelve-cell units at a time; lengths around
 // its multiples cross from one block to the next.
@@ -21,7 +26,6 @@ struct DecodeCase {
     std::size_t trailing;  // bytes after the last whole cell, 0..3
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
 
 DecodeCase Shaped(std::size_t cells, std::size_t trailing) {
     return {"cells" + std::to_string(cells) + "_trailing" + std::to_string(trailing), cells, trailing};
@@ -121,6 +125,65 @@ TEST_P(DecoderAgreement, MatchesTheRecordByRecordDecoder) {
 INSTANTIATE_TEST_SUITE_P(Lengths, DecoderAgreement, ::testing::ValuesIn(LengthClasses()),
                          [](const auto& info) { return info.param.name; });
 
+// The output positions at which a write is made to fail for a source of
+// `units` whole units: every one for a small source, and around the ends of
+// the decoder's blocks for a large one; one past the last, where no write
+// fails, included.
+std::vector<std::uint64_t> FailingWritePositions(std::uint64_t units) {
+    std::vector<std::uint64_t> positions;
+    if (units <= 64) {
+        for (std::uint64_t position = 0; position <= units; ++position) positions.push_back(position);
+        return positions;
+    }
+    for (std::uint64_t position : {std::uint64_t{0}, std::uint64_t{1}, units / 2, units - 1, units})
+        positions.push_back(position);
+    for (std::uint64_t end = kDecoderBlockUnits; end < units; end += kDecoderBlockUnits)
+        for (std::uint64_t position : {end - 1, end, end + 1}) positions.push_back(position);
+    return positions;
+}
+
+struct WriteFailureClass {
+    int code;
+    const char* message;
+};
+
+const WriteFailureClass kWriteFailures[] = {
+    {rtl::io::kDiskFull, "Disk full"},        // the disk fills
+    {rtl::io::kDeviceError, "I/O error 1117"},  // the system refuses the write
+};
+
+class DecoderAgreementWithFailingWrites : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecoderAgreementWithFailingWrites, ReportsTheFailureMetFirstAndKeepsWhatItImplies) {
+    const Bytes input = CellFile(GetParam());
+    const std::uint64_t units = input.size() < 4 ? 0 : (input.size() / 4 - 1) / 12;
+    for (const WriteFailureClass& failureClass : kWriteFailures) {
+        for (std::uint64_t position : FailingWritePositions(units)) {
+            SCOPED_TRACE(std::string(failureClass.message) + " at output byte " + std::to_string(position));
+            TempDir dir;
+            DecryptRun run(dir);
+            FaultyFileSystem files;
+            files.StoreNothingFrom(position, failureClass.code);
+            {
+                const rtl::ScopedFileSystem scoped(files);
+                Decrypt(run, input);
+            }
+            const DecodeOutcome expected = ReferenceDecode(input, WriteFailure{position, failureClass.message});
+
+            ASSERT_EQ(run.window.shown.size(), 1u);
+            const std::string expectedText = expected.failure.empty()
+                                                 ? "Файл " + run.path + " успешно расшифрован :)!"
+                                                 : "Fatal error: " + expected.failure;
+            EXPECT_EQ(run.window.shown[0].text, expectedText);
+            EXPECT_TRUE(SameBytes(run.window.outputWhenShown, expected.output));
+            EXPECT_EQ(files.OpenHandles(), 0u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, DecoderAgreementWithFailingWrites, ::testing::ValuesIn(LengthClasses()),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(DecoderAgreement, FailsWithReadBeyondEndOfFileOnAnUnfinishedUnitAfterWritingTheWholeOnes) {
     TempDir dir;
     DecryptRun run(dir);
@@ -164,7 +227,6 @@ struct DispatchCase {
     std::size_t cells;
 };
 
-void PrintTo(const DispatchCase& c, std::ostream* out) { *out << c.name; }
 
 class DecodeDispatch : public ::testing::TestWithParam<DispatchCase> {};
 

@@ -19,6 +19,8 @@ using namespace testing_support;
 
 namespace {
 
+using testing_support::PrintTo;
+
 constexpr std::size_t kUnitBytes = 48;
 const Bytes kStaleOutput = {'s', 't', 'a', 'l', 'e'};
 
@@ -343,7 +345,10 @@ LimitedRun RunWithSpareDescriptors(const commands::Command& command, const std::
         commands::RunCommand(command, window);
         ::setrlimit(RLIMIT_NOFILE, &original);
         const int probe = ::open("/dev/null", O_RDONLY);
-        std::string report = (probe == lowestFree ? "1" : "0") + (window.shown.empty() ? "" : window.shown[0].text);
+        // Built by appending: g++ 12 at -O3 falsely warns of overlap in a
+        // literal put before a temporary string (-Wrestrict).
+        std::string report(1, probe == lowestFree ? '1' : '0');
+        if (!window.shown.empty()) report += window.shown[0].text;
         if (::write(channel[1], report.data(), report.size()) < 0) ::_exit(2);
         ::_exit(0);
     }

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::PrintTo;
+
 const commands::Command& CommandFor(bool encrypt) {
     return encrypt ? commands::EncryptCommand() : commands::DecryptCommand();
 }

@@ -10,11 +10,14 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IoErrors.h"
 #include "platform/rtl/RecordFile.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
 
 namespace {
+
+using testing_support::PrintTo;
 
 // The code of the EInOutError that `action` raises; 0 when it raises none.
 int RaisedCode(const std::function<void()>& action) {
@@ -118,6 +121,26 @@ TEST(RecordFile, CreateEmptiesAnExistingFile) {
     EXPECT_EQ(ReadBytes(dir.File("output")), (Bytes{7, 0, 0, 0}));
 }
 
+// A store that breaks off inside a record keeps the whole records before it;
+// a later write carries on right after them, not where the broken store
+// left the file's offset.
+TEST(RecordFile, WritesAfterATrimmedStoreFollowTheKeptRecords) {
+    TempDir dir;
+    WriteBytes(dir.File("source"), {});
+    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
+    auto output = rtl::RecordFile::Create(dir.File("output"), 4, source);
+    FaultyFileSystem files({{FileCall::Write, 1, FaultKind::Short},
+                            {FileCall::Write, 2, FaultKind::Fail, rtl::io::kDeviceError}});
+    const rtl::ScopedFileSystem scoped(files);
+    output.WriteRecord(0x04030201);
+    output.WriteRecord(0x08070605);
+    output.WriteRecord(0x0C0B0A09);
+    EXPECT_EQ(RaisedCode([&] { output.Flush(); }), rtl::io::kDeviceError);  // 7 of 12 bytes stored, one record kept
+    output.WriteRecord(0x14131211);
+    output.Close();
+    EXPECT_EQ(ReadBytes(dir.File("output")), (Bytes{1, 2, 3, 4, 0x11, 0x12, 0x13, 0x14}));
+}
+
 TEST(RecordFile, AFullDeviceFailsWithDiskFullAtTheLatestOnClose) {
     TempDir dir;
     WriteBytes(dir.File("source"), {});
@@ -143,7 +166,6 @@ struct OpenFailureCase {
     const char* message;
 };
 
-void PrintTo(const OpenFailureCase& c, std::ostream* out) { *out << c.name; }
 
 std::string TooLongName(const TempDir& dir) { return dir.File(std::string(NAME_MAX + 1, 'n')); }
 

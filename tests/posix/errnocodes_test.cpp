@@ -7,8 +7,11 @@
 
 #include "platform/rtl/IoErrors.h"
 #include "platform/rtl/posix/ErrnoCodes.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 struct ErrnoCase {
     const char* name;
@@ -16,7 +19,6 @@ struct ErrnoCase {
     int code;
 };
 
-void PrintTo(const ErrnoCase& c, std::ostream* out) { *out << c.name; }
 
 const ErrnoCase kErrnoTable[] = {
     {"ENOENT", ENOENT, 2},        {"ENOTDIR", ENOTDIR, 3}, {"ENAMETOOLONG", ENAMETOOLONG, 3},

@@ -121,6 +121,11 @@ int FaultyFileSystem::Read(rtl::FileHandle file, void* buffer, std::size_t count
 
 int FaultyFileSystem::Write(rtl::FileHandle file, const void* buffer, std::size_t count, std::size_t& transferred) {
     return Transfer(FileCall::Write, file, count, transferred, [&](std::size_t asked) {
+        if (storeLimit_) {
+            const std::uint64_t offset = offsets_[file];
+            if (offset >= storeLimit_->offset) return storeLimit_->code;
+            asked = static_cast<std::size_t>(std::min<std::uint64_t>(asked, storeLimit_->offset - offset));
+        }
         return Real().Write(file, buffer, asked, transferred);
     });
 }

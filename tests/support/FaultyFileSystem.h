@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ public:
     // Runs `action` just before the chosen call is passed on.
     void BeforeCall(FileCall call, int occurrence, std::function<void()> action);
 
+    // Lets no write store anything at or past byte `offset` of its file, as
+    // a disk that fills there: a write that reaches it is cut short, the
+    // next one fails with `code`.
+    void StoreNothingFrom(std::uint64_t offset, int code) { storeLimit_ = StoreLimit{offset, code}; }
+
     int OpenForReading(const std::string& path, rtl::FileHandle& file) override;
     int OpenForWriting(const std::string& path, unsigned permissions, rtl::FileHandle& file, bool& created) override;
     int OpenStandardStream(rtl::StandardStream stream, rtl::FileHandle& file) override;
@@ -89,7 +95,13 @@ private:
                  const std::function<int(std::size_t count)>& real);
     void Opened(rtl::FileHandle file, const std::string& path);
 
+    struct StoreLimit {
+        std::uint64_t offset;
+        int code;
+    };
+
     std::vector<Fault> faults_;
+    std::optional<StoreLimit> storeLimit_;
     std::map<std::pair<FileCall, int>, std::function<void()>> actions_;
     std::map<FileCall, int> counts_;
     std::map<rtl::FileHandle, std::string> paths_;

@@ -4,7 +4,7 @@
 
 namespace testing_support {
 
-DecodeOutcome ReferenceDecode(const Bytes& codedFile) {
+DecodeOutcome ReferenceDecode(const Bytes& codedFile, const std::optional<WriteFailure>& writeFailure) {
     const std::uint64_t cells = codedFile.size() / 4;
     DecodeOutcome outcome;
     std::uint64_t position = 1;  // the seek past the count cell
@@ -22,6 +22,10 @@ DecodeOutcome ReferenceDecode(const Bytes& codedFile) {
             ++position;
         }
         groupBase += 3;
+        if (writeFailure && outcome.output.size() == writeFailure->position) {
+            outcome.failure = writeFailure->message;
+            return outcome;
+        }
         outcome.output.push_back(static_cast<std::uint8_t>(100u * digits[0] + 10u * digits[1] + digits[2]));
     }
     return outcome;

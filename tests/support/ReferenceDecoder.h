@@ -2,6 +2,8 @@
 // comparing the real, buffered one against.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "tests/support/TestFiles.h"
@@ -13,6 +15,12 @@ struct DecodeOutcome {
     std::string failure;  // the failure's message; empty on success
 };
 
-DecodeOutcome ReferenceDecode(const Bytes& codedFile);
+// A write of the output that fails: the one of byte `position`, with `message`.
+struct WriteFailure {
+    std::uint64_t position;
+    std::string message;
+};
+
+DecodeOutcome ReferenceDecode(const Bytes& codedFile, const std::optional<WriteFailure>& writeFailure = {});
 
 }  // namespace testing_support

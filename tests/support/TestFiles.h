@@ -6,7 +6,9 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/WindowOperations.h"
@@ -14,6 +16,14 @@
 namespace testing_support {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A table's case prints as its name in test listings and failures. A test
+// file brings it in with `using testing_support::PrintTo;` beside its cases.
+template <class Case>
+    requires requires(const Case& c) { std::string_view(c.name); }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TempDir {
 public:
