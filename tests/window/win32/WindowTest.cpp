@@ -1,0 +1,606 @@
+// Drives the main window's form on the Windows side of the component layer,
+// through its real windows and the message loop: its layout, keys, the
+// system's file dialog, the message boxes, handlers that run inside one
+// another, and the start of the program as a launcher asks for it.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string_view>
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/win32/Text.h"
+#include "platform/vcl/win32/Win32Native.h"
+#include "tests/window/win32/ModalDriver.h"
+
+extern const std::string_view kMainFormUResource;
+
+// Rectangles compare and print as places: left, top, width × height.
+bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b); }
+
+std::ostream& operator<<(std::ostream& out, const RECT& r) {
+    return out << "(" << r.left << ", " << r.top << ", " << r.right - r.left << " x " << r.bottom - r.top << ")";
+}
+
+using namespace window_tests;
+using vcl::HandleOf;
+
+namespace {
+
+constexpr char kRunFormArgument[] = "--run-form";
+
+// The main window's form resource, with handlers that note their clicks and
+// then do what the test asks.
+class TTestForm : public vcl::TForm {
+public:
+    TTestForm() {
+        ReadForm(kMainFormUResource,
+                 {vcl::Published("OpenDialog1", OpenDialog1), vcl::Published("GroupBox1", GroupBox1),
+                  vcl::Published("Button1", Button1), vcl::Published("GroupBox2", GroupBox2),
+                  vcl::Published("Button2", Button2)},
+                 {{"Button1Click", [this](vcl::TObject* Sender) { Clicked(1, Sender); }},
+                  {"Button2Click", [this](vcl::TObject* Sender) { Clicked(2, Sender); }}});
+    }
+
+    vcl::TOpenDialog* OpenDialog1 = nullptr;
+    vcl::TGroupBox* GroupBox1 = nullptr;
+    vcl::TButton* Button1 = nullptr;
+    vcl::TGroupBox* GroupBox2 = nullptr;
+    vcl::TButton* Button2 = nullptr;
+
+    std::vector<int> clicks;
+    std::function<void()> onButton1;
+    std::function<void()> onButton2;
+
+private:
+    void Clicked(int button, vcl::TObject* Sender) {
+        clicks.push_back(button);
+        EXPECT_EQ(Sender, button == 1 ? Button1 : Button2);
+        const std::function<void()> action = button == 1 ? onButton1 : onButton2;
+        if (action) action();
+    }
+};
+
+TTestForm* Form = nullptr;
+
+RECT WindowRect(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+// A child's place in its parent's client area.
+RECT PlaceOf(HWND child) {
+    RECT rect = WindowRect(child);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+RECT ClientOf(HWND window) {
+    RECT rect;
+    GetClientRect(window, &rect);
+    return rect;
+}
+
+RECT Rect(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
+
+LONG_PTR StyleOf(HWND window) { return GetWindowLongPtrW(window, GWL_STYLE); }
+
+// Handles window messages for a while, as the message loop would.
+void Pump(int milliseconds) {
+    const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    do {
+        vcl::Application.ProcessMessages();
+        Sleep(1);
+    } while (GetTickCount64() < until);
+}
+
+// Handles window messages until `done` holds, for ten seconds at most.
+bool PumpUntil(const std::function<bool()>& done) {
+    const ULONGLONG until = GetTickCount64() + 10'000;
+    while (!done()) {
+        if (GetTickCount64() > until) return false;
+        vcl::Application.ProcessMessages();
+        Sleep(1);
+    }
+    return true;
+}
+
+void Click(const vcl::TButton* button) { SendMessageW(HandleOf(*button), BM_CLICK, 0, 0); }
+
+MONITORINFO MonitorOfForm() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(HandleOf(*Form), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    return monitor;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vcl::Application.Initialize();
+        vcl::Application.CreateForm(Form);
+        Form->Show();
+        ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == HandleOf(*Form); }));
+        dir_ = std::filesystem::temp_directory_path() / ("morvek-window-" + std::to_string(GetCurrentProcessId()));
+        std::filesystem::create_directories(dir_);
+    }
+
+    void TearDown() override {
+        if (vcl::Application.MainForm()) {
+            PostMessageW(HandleOf(*Form), WM_CLOSE, 0, 0);
+            vcl::Application.Run();
+        }
+        // The file dialog moves the current folder into the folder it shows.
+        SetCurrentDirectoryW(std::filesystem::temp_directory_path().c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    void ExpectNothingUnexpected(const ModalDriver& driver) {
+        for (const std::wstring& modal : driver.unexpected) ADD_FAILURE() << "unexpected " << vcl::Utf8(modal);
+        EXPECT_TRUE(driver.Finished());
+    }
+
+    std::string File(const char* name) const { return vcl::Utf8((dir_ / name).wstring()); }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(WindowTest, OpensAtItsDesignedPlaceWithItsCaptions) {
+    HWND window = HandleOf(*Form);
+    EXPECT_EQ(WindowRect(window), Rect(329, 234, 223, 287));
+    EXPECT_EQ(TextOf(window), L"MorvekCoDec");
+    const LONG_PTR style = StyleOf(window);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(style & WS_THICKFRAME);
+    EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), reinterpret_cast<LONG_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
+
+    const LONG clientWidth = ClientOf(window).right;
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox1)), Rect(0, 0, clientWidth, 57));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox2)), Rect(0, 57, clientWidth, 56));
+    EXPECT_EQ(TextOf(HandleOf(*Form->GroupBox1)), L"");
+    EXPECT_EQ(TextOf(HandleOf(*Form->GroupBox2)), L"");
+    EXPECT_EQ(GetParent(HandleOf(*Form->Button1)), HandleOf(*Form->GroupBox1));
+    EXPECT_EQ(GetParent(HandleOf(*Form->Button2)), HandleOf(*Form->GroupBox2));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->Button1)), Rect(8, 16, 201, 25));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->Button2)), Rect(8, 16, 201, 25));
+    EXPECT_EQ(TextOf(HandleOf(*Form->Button1)), L"Расшифровать файл");
+    EXPECT_EQ(TextOf(HandleOf(*Form->Button2)), L"Зашифровать файл");
+
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(HandleOf(*Form->Button1), WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(std::wstring(font.lfFaceName), L"MS Sans Serif");
+    EXPECT_EQ(font.lfHeight, -11);
+    EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_EQ(font.lfWeight, FW_NORMAL);
+    EXPECT_FALSE(font.lfItalic);
+}
+
+int DistinctColours(HICON icon, SIZE& size) {
+    ICONINFO info{};
+    GetIconInfo(icon, &info);
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    size = {bitmap.bmWidth, bitmap.bmHeight};
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof format.bmiHeader, bitmap.bmWidth, -bitmap.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<RGBQUAD> pixels(static_cast<std::size_t>(bitmap.bmWidth * bitmap.bmHeight));
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    std::set<DWORD> colours;
+    for (const RGBQUAD& pixel : pixels) colours.insert(RGB(pixel.rgbRed, pixel.rgbGreen, pixel.rgbBlue));
+    return static_cast<int>(colours.size());
+}
+
+void ExpectTheProgramsIcon(HICON icon) {
+    ASSERT_NE(icon, nullptr);
+    SIZE size{};
+    EXPECT_LE(DistinctColours(icon, size), 16);
+    EXPECT_EQ(size.cx, 32);
+    EXPECT_EQ(size.cy, 32);
+}
+
+TEST_F(WindowTest, ShowsTheProgramsSixteenColourIconInTheTitleBarAndTheTaskBar) {
+    HWND window = HandleOf(*Form);
+    ExpectTheProgramsIcon(reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0)));
+    EXPECT_NE(SendMessageW(window, WM_GETICON, ICON_SMALL, 0), 0);
+    HWND application = GetWindow(window, GW_OWNER);
+    ASSERT_NE(application, nullptr);
+    ExpectTheProgramsIcon(reinterpret_cast<HICON>(GetClassLongPtrW(application, GCLP_HICON)));
+}
+
+struct ScrollCase {
+    const char* name;
+    SIZE client;
+    bool verticalBar;
+};
+
+class WindowScrollTest : public WindowTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(WindowScrollTest, ScrollsVerticallyOnlyWhenTooShort) {
+    HWND window = HandleOf(*Form);
+    RECT outer{0, 0, GetParam().client.cx, GetParam().client.cy};
+    AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(StyleOf(window) & ~WS_VSCROLL), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), GetDpiForWindow(window));
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
+    Pump(50);
+    EXPECT_EQ((StyleOf(window) & WS_VSCROLL) != 0, GetParam().verticalBar);
+    EXPECT_FALSE(StyleOf(window) & WS_HSCROLL);
+    const LONG clientWidth = ClientOf(window).right;
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox1)).right, clientWidth);
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox2)).right, clientWidth);
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->Button1)), Rect(8, 16, 201, 25));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowScrollTest,
+                         ::testing::Values(ScrollCase{"designed", {215, 253}, false},
+                                           ScrollCase{"exactly_both_boxes", {215, 113}, false},
+                                           ScrollCase{"one_pixel_short", {215, 112}, true},
+                                           ScrollCase{"narrow", {60, 253}, false},
+                                           ScrollCase{"narrow_and_short", {60, 40}, true},
+                                           ScrollCase{"wide_and_short", {600, 40}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, ScrollingMovesTheBoxesUp) {
+    HWND window = HandleOf(*Form);
+    RECT outer = WindowRect(window);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, 100, SWP_NOMOVE | SWP_NOZORDER);
+    SendMessageW(window, WM_VSCROLL, SB_BOTTOM, 0);
+    const LONG clientHeight = ClientOf(window).bottom;
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox2)).bottom, clientHeight);
+    SendMessageW(window, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox1)).top, 0);
+}
+
+TEST_F(WindowTest, UpperButtonHasTheFocusAndTabMovesOn) {
+    EXPECT_EQ(GetFocus(), HandleOf(*Form->Button1));
+    PressKey(VK_TAB);
+    Pump(20);
+    EXPECT_EQ(GetFocus(), HandleOf(*Form->Button2));
+    PressKey(VK_TAB);
+    Pump(20);
+    EXPECT_EQ(GetFocus(), HandleOf(*Form->Button1));
+}
+
+struct KeyCase {
+    const char* name;
+    bool lowerButton;
+    WPARAM key;
+};
+
+class WindowKeyTest : public WindowTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(WindowKeyTest, KeysClickTheFocusedButton) {
+    if (GetParam().lowerButton) {
+        PressKey(VK_TAB);
+        Pump(20);
+    }
+    PressKey(GetParam().key);
+    Pump(50);
+    EXPECT_EQ(Form->clicks, std::vector<int>{GetParam().lowerButton ? 2 : 1});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WindowKeyTest,
+                         ::testing::Values(KeyCase{"upper_Return", false, VK_RETURN},
+                                           KeyCase{"upper_Space", false, VK_SPACE},
+                                           KeyCase{"lower_Return", true, VK_RETURN},
+                                           KeyCase{"lower_Space", true, VK_SPACE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, DialogPlacedInTheUpperThirdOffersTheLastFileInItsFolder) {
+    const std::string first = File("report.txt");
+    const std::string typedMissing = File("missing.bin");
+    std::vector<bool> confirmed;
+    Form->onButton1 = [&] {
+        Form->OpenDialog1->Title = "Выберите файл";
+        confirmed.push_back(Form->OpenDialog1->Execute());
+    };
+    ModalDriver driver;
+    driver.Choose(vcl::Wide(first));
+    Click(Form->Button1);
+    EXPECT_EQ(Form->OpenDialog1->FileName, first);
+    driver.Choose(vcl::Wide(typedMissing));
+    Click(Form->Button1);
+    driver.Cancel(vcl::Wide(File("other.bin")));
+    Click(Form->Button1);
+    ExpectNothingUnexpected(driver);
+
+    EXPECT_EQ(confirmed, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(Form->OpenDialog1->FileName, typedMissing);
+    ASSERT_EQ(driver.dialogs.size(), 3u);
+    EXPECT_EQ(driver.dialogs[0].title, L"Выберите файл");
+    EXPECT_EQ(driver.dialogs[0].offered, L"");
+    EXPECT_EQ(driver.dialogs[1].folder, dir_.wstring());
+    EXPECT_EQ(driver.dialogs[1].offered, L"report.txt");
+    EXPECT_EQ(driver.dialogs[2].offered, L"missing.bin");
+
+    const RECT area = MonitorOfForm().rcWork;
+    const RECT placed = driver.dialogs[0].frame;
+    EXPECT_LE(std::abs((placed.left - area.left) - (area.right - placed.right)), 1);
+    EXPECT_LE(std::abs((placed.top - area.top) - (area.bottom - placed.bottom) / 2), 1);
+}
+
+struct BoxCase {
+    const char* name;
+    vcl::TMsgDlgType type;
+    WPARAM key;
+};
+
+class WindowBoxTest : public WindowTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(WindowBoxTest, BoxIsCentredAndWrapsAtHalfTheScreen) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += i ? " word" : "word";
+    ModalDriver driver;
+    driver.CloseBox(GetParam().key);
+    EXPECT_EQ(vcl::MessageDlg(text, GetParam().type, {vcl::mbOK}, 0), vcl::TModalResult::mrOk);
+    ExpectNothingUnexpected(driver);
+
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    const SeenBox& box = driver.boxes[0];
+    const bool error = GetParam().type == vcl::mtError;
+    EXPECT_EQ(box.caption, error ? L"Error" : L"Information");
+    EXPECT_EQ(box.icon, LoadIconW(nullptr, error ? IDI_ERROR : IDI_INFORMATION));
+    EXPECT_EQ(box.text, vcl::Wide(text));
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_TRUE(box.okIsDefault);
+    const RECT screen = MonitorOfForm().rcMonitor;
+    const LONG half = (screen.right - screen.left) / 2;
+    const LONG textWidth = box.textFrame.right - box.textFrame.left;
+    EXPECT_LE(textWidth, half + 1);
+    EXPECT_GE(textWidth, half * 9 / 10);
+    EXPECT_GT(box.textFrame.bottom - box.textFrame.top, 3 * 13);
+    EXPECT_LE(std::abs((box.frame.left - screen.left) - (screen.right - box.frame.right)), 1);
+    EXPECT_LE(std::abs((box.frame.top - screen.top) - (screen.bottom - box.frame.bottom)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, WindowBoxTest,
+                         ::testing::Values(BoxCase{"information_Return", vcl::mtInformation, VK_RETURN},
+                                           BoxCase{"information_Escape", vcl::mtInformation, VK_ESCAPE},
+                                           BoxCase{"error_Return", vcl::mtError, VK_RETURN},
+                                           BoxCase{"error_Escape", vcl::mtError, VK_ESCAPE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, DialogsAndBoxesShowTheNormalCursorWhileTheScreenShowsAWaitCursor) {
+    HCURSOR duringWork = nullptr;
+    Form->onButton2 = [&] {
+        vcl::Screen.SetCursor(vcl::TCursor::crHourGlass);
+        Form->OpenDialog1->Execute();
+        duringWork = GetCursor();
+        vcl::MessageDlg("done", vcl::mtInformation, {vcl::mbOK}, 0);
+        vcl::Screen.SetCursor(vcl::TCursor::crDefault);
+    };
+    ModalDriver driver;
+    driver.Choose(vcl::Wide(File("any.bin")));
+    driver.CloseBox();
+    Click(Form->Button2);
+    ExpectNothingUnexpected(driver);
+
+    EXPECT_EQ(duringWork, LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_TRUE(driver.dialogs.at(0).normalCursor);
+    EXPECT_TRUE(driver.boxes.at(0).normalCursor);
+    EXPECT_EQ(vcl::Screen.Cursor(), vcl::TCursor::crDefault);
+}
+
+// A handler that dispatches window events as a decrypt does, until it has
+// been told to stop or has dispatched `passes` times.
+void DispatchLikeADecrypt(const bool& stop, int passes, bool& working) {
+    working = true;
+    for (int pass = 0; pass < passes && !stop; ++pass) {
+        vcl::Application.ProcessMessages();
+        Sleep(1);
+    }
+    working = false;
+}
+
+TEST_F(WindowTest, ClickDuringADispatchingHandlerRunsInsideIt) {
+    bool working = false;
+    bool innerDone = false;
+    std::vector<std::string> order;
+    Form->onButton1 = [&] {
+        DispatchLikeADecrypt(innerDone, 10'000, working);
+        order.push_back("outer");
+    };
+    Form->onButton2 = [&] {
+        Form->OpenDialog1->Execute();
+        vcl::MessageDlg("inner", vcl::mtInformation, {vcl::mbOK}, 0);
+        order.push_back("inner");
+        innerDone = true;
+    };
+    ModalDriver driver;
+    driver.WhileWorking([&] { return working; }, [] { Click(Form->Button2); });
+    driver.Choose(vcl::Wide(File("inner.bin")));
+    driver.CloseBox();
+    Click(Form->Button1);
+    ExpectNothingUnexpected(driver);
+
+    EXPECT_EQ(order, (std::vector<std::string>{"inner", "outer"}));
+    EXPECT_EQ(Form->clicks, (std::vector<int>{1, 2}));
+}
+
+// Closing the window while a handler dispatches ends the program only once
+// the handler is done; the window stays meanwhile, and a box does not wait.
+TEST_F(WindowTest, ClosingDuringADispatchingHandlerLetsItFinishThenEnds) {
+    bool working = false;
+    const bool never = false;
+    bool stayedOnScreen = false;
+    vcl::TModalResult boxResult = vcl::TModalResult::mrOk;
+    int passesAfterClose = 0;
+    Form->onButton1 = [&] {
+        DispatchLikeADecrypt(never, 300, working);
+        passesAfterClose = vcl::Application.Terminated() ? 1 : 0;
+        boxResult = vcl::MessageDlg("done", vcl::mtInformation, {vcl::mbOK}, 0);
+    };
+    ModalDriver driver;
+    driver.WhileWorking([&] { return working; }, [&] {
+        SendMessageW(HandleOf(*Form), WM_CLOSE, 0, 0);
+        stayedOnScreen = IsWindowVisible(HandleOf(*Form));
+    });
+    PostMessageW(HandleOf(*Form->Button1), BM_CLICK, 0, 0);
+    vcl::Application.Run();
+
+    ExpectNothingUnexpected(driver);
+    EXPECT_TRUE(stayedOnScreen);
+    EXPECT_EQ(passesAfterClose, 1);
+    EXPECT_EQ(boxResult, vcl::TModalResult::mrNone);
+    EXPECT_EQ(vcl::Application.MainForm(), nullptr);
+}
+
+// At 120 pixels per inch the font keeps its size in points and the controls
+// grow with its text height; the window keeps its outer size.
+TEST_F(WindowTest, ScalesWhenItsMonitorChangesDensity) {
+    HWND window = HandleOf(*Form);
+    RECT suggested = Rect(100, 120, 400, 500);
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+
+    LOGFONTW font{};
+    const auto handle = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*Form->Button1), WM_GETFONT, 0, 0));
+    GetObjectW(handle, sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -14);
+    HDC dc = GetDC(window);
+    const HGDIOBJ previous = SelectObject(dc, handle);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    const int textHeight = metrics.tmHeight;
+    EXPECT_GT(textHeight, 13);
+    const auto scaled = [textHeight](int designed) { return MulDiv(designed, textHeight, 13); };
+    EXPECT_EQ(WindowRect(window), Rect(100, 120, 223, 287));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->Button1)), Rect(scaled(8), scaled(16), scaled(201), scaled(25)));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox1)).bottom, scaled(57));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox2)).top, scaled(57));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox2)).bottom, scaled(57) + scaled(56));
+}
+
+TEST_F(WindowTest, MinimizingHidesTheFormAndMinimizesTheApplication) {
+    HWND window = HandleOf(*Form);
+    HWND application = GetWindow(window, GW_OWNER);
+    SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Pump(50);
+    EXPECT_TRUE(IsIconic(application));
+    EXPECT_FALSE(IsWindowVisible(window));
+    ShowWindow(application, SW_RESTORE);
+    Pump(50);
+    EXPECT_FALSE(IsIconic(application));
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(WindowRect(window), Rect(329, 234, 223, 287));
+}
+
+// The program started by a launcher: a copy of this test program under
+// another name, which runs the form as the program does.
+class StartUpTest : public ::testing::TestWithParam<int> {};
+
+struct StartedWindows {
+    HWND application = nullptr;
+    HWND form = nullptr;
+};
+
+StartedWindows FindWindowsOf(DWORD process) {
+    struct Search {
+        DWORD process;
+        StartedWindows found;
+    } search{process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != s.process) return TRUE;
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (std::wstring_view(name) == L"MorvekCoDecApplication") s.found.application = window;
+            if (std::wstring_view(name) == L"MorvekCoDecForm") s.found.form = window;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_P(StartUpTest, HonoursTheLaunchersShowRequest) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::filesystem::path copy =
+        std::filesystem::temp_directory_path() / ("MorvekCoDec.Started-" + std::to_string(GetParam()) + ".exe");
+    std::filesystem::copy_file(self, copy, std::filesystem::copy_options::overwrite_existing);
+    std::wstring commandLine = L"\"" + copy.wstring() + L"\" " + vcl::Wide(kRunFormArgument);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(GetParam());
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    StartedWindows windows;
+    const ULONGLONG until = GetTickCount64() + 20'000;
+    while (GetTickCount64() < until) {
+        windows = FindWindowsOf(process.dwProcessId);
+        if (windows.form && IsWindowVisible(windows.application)) break;
+        Sleep(50);
+    }
+    Sleep(300);
+    ASSERT_NE(windows.form, nullptr);
+    ASSERT_NE(windows.application, nullptr);
+
+    EXPECT_EQ(TextOf(windows.application), L"Morvekcodec");
+    EXPECT_EQ(GetWindow(windows.form, GW_OWNER), windows.application);
+    EXPECT_EQ(GetWindow(windows.application, GW_OWNER), nullptr);
+    EXPECT_FALSE(GetWindowLongPtrW(windows.application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(IsWindowVisible(windows.application));
+    switch (GetParam()) {
+    case SW_SHOWMAXIMIZED:
+        EXPECT_TRUE(IsZoomed(windows.form));
+        break;
+    case SW_SHOWMINNOACTIVE:
+        EXPECT_TRUE(IsIconic(windows.application));
+        EXPECT_FALSE(IsWindowVisible(windows.form));
+        EXPECT_NE(GetForegroundWindow(), windows.form);
+        break;
+    default:
+        EXPECT_TRUE(IsWindowVisible(windows.form));
+        EXPECT_FALSE(IsZoomed(windows.form));
+        EXPECT_FALSE(IsIconic(windows.application));
+        EXPECT_EQ(WindowRect(windows.form), Rect(329, 234, 223, 287));
+    }
+    PostMessageW(windows.form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10'000), WAIT_OBJECT_0);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::error_code ignored;
+    std::filesystem::remove(copy, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, StartUpTest,
+                         ::testing::Values(SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, SW_SHOWMINIMIZED),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case SW_SHOWMAXIMIZED: return std::string("maximized");
+                             case SW_SHOWMINNOACTIVE: return std::string("minimized_without_activation");
+                             case SW_SHOWMINIMIZED: return std::string("minimized_and_active");
+                             }
+                             return std::string("normal");
+                         });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == kRunFormArgument) {
+        vcl::Application.Initialize();
+        vcl::Application.CreateForm(Form);
+        vcl::Application.Run();
+        return 0;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
