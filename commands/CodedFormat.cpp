@@ -20,7 +20,10 @@ constexpr std::uint64_t kUnitCombinations = std::uint64_t{kGroupCombinations} * 
 constexpr std::uint32_t kRejectedBelow = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % kUnitCombinations);
 
 constexpr unsigned kGroupBytes = 4 * kCellBytes;
-constexpr unsigned kDigitOffset = 3 * kCellBytes;
+constexpr unsigned kDigitOffset = 3 * kCellBytes;  // the digit cell follows three noise cells
+
+// Where the digit cell of group `group` (0 hundreds, 1 tens, 2 units) lies in a unit.
+constexpr unsigned DigitCellOffset(unsigned group) { return group * kGroupBytes + kDigitOffset; }
 using GroupImage = std::array<std::uint8_t, kGroupBytes>;
 
 // The stored form of a digit group, digit cell still 0, for every
@@ -86,7 +89,8 @@ void EncodeBytes(const std::uint8_t* bytes, std::size_t count, rtl::RandomGenera
 
 void DecodeUnits(const std::uint8_t* cells, std::size_t count, std::uint8_t* bytes) {
     for (std::size_t i = 0; i < count; ++i, cells += kUnitBytes)
-        bytes[i] = JoinDigits(LoadCell(cells + 12), LoadCell(cells + 28), LoadCell(cells + 44));
+        bytes[i] = JoinDigits(LoadCell(cells + DigitCellOffset(0)), LoadCell(cells + DigitCellOffset(1)),
+                              LoadCell(cells + DigitCellOffset(2)));
 }
 
 }  // namespace commands::coded

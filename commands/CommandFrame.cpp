@@ -1,5 +1,7 @@
 #include "commands/CommandFrame.h"
 
+#include <exception>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -11,33 +13,51 @@
 namespace commands {
 namespace {
 
+// The failure that `run` raised, as its message; nothing when it succeeded.
+// Whatever it throws ends here: a command never takes the program down.
+std::optional<std::string> FailureOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const rtl::Exception& exception) {
+        return exception.Message();
+    } catch (const std::bad_alloc&) {
+        return rtl::EOutOfMemory().Message();
+    } catch (const std::exception& exception) {
+        return std::string(exception.what());
+    }
+    return std::nullopt;
+}
+
 // Closes `file` if it is still open; a failure to close is left unreported,
 // since the failure that brought us here is the one the user must see.
 void CloseQuietly(std::optional<rtl::RecordFile>& file) {
-    if (!file) return;
-    try {
-        file->Close();
-    } catch (const rtl::Exception&) {
-    }
+    if (file) FailureOf([&] { file->Close(); });
 }
-
-std::string FailureText(const std::string& message) { return kFatalErrorPrefix + message; }
 
 }  // namespace
 
 const Command& DecryptCommand() {
     static const Command command{
-        4, 1, "_decoded", " успешно расшифрован :)!", false,
-        [](rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window) {
-            DecodeFile(source, output, window);
-        }};
+        .sourceRecordSize = 4,
+        .outputRecordSize = 1,
+        .outputSuffix = "_decoded",
+        .successText = " успешно расшифрован :)!",
+        .seedsNoise = false,
+        .body = [](rtl::RecordFile& source, rtl::RecordFile& output,
+                   WindowOperations& window) { DecodeFile(source, output, window); },
+    };
     return command;
 }
 
 const Command& EncryptCommand() {
     static const Command command{
-        1, 4, "_coded", " успешно зашифрован :)!", true,
-        [](rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations&) { EncodeFile(source, output); }};
+        .sourceRecordSize = 1,
+        .outputRecordSize = 4,
+        .outputSuffix = "_coded",
+        .successText = " успешно зашифрован :)!",
+        .seedsNoise = true,
+        .body = [](rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations&) { EncodeFile(source, output); },
+    };
     return command;
 }
 
@@ -54,25 +74,27 @@ void RunCommand(const Command& command, WindowOperations& window) {
 
     std::optional<rtl::RecordFile> source;
     std::optional<rtl::RecordFile> output;
-    std::string failure;
-    try {
+    std::optional<std::string> failure = FailureOf([&] {
         source.emplace(rtl::RecordFile::OpenForReading(sourcePath, command.sourceRecordSize));
         output.emplace(rtl::RecordFile::Create(outputPath, command.outputRecordSize, *source));
         command.body(*source, *output, window);
         source->Close();
+        // Reported as done only once it is on the disk.
+        output->Sync();
         output->Close();
-    } catch (const rtl::Exception& exception) {
-        failure = exception.Message();
-    } catch (const std::bad_alloc&) {
-        failure = rtl::EOutOfMemory().Message();
-    }
-    if (failure.empty()) {
+    });
+    if (!failure) {
         window.ShowText(SuccessText(command, sourcePath), MessageKind::Information);
         return;
     }
+    // Output that the body had written but not yet stored came before the
+    // failure: a failure to store it is the one to report.
+    if (output && output->IsOpen() && output->HasPendingWrites()) {
+        if (auto earlier = FailureOf([&] { output->Flush(); })) failure = std::move(earlier);
+    }
     CloseQuietly(source);
     CloseQuietly(output);
-    window.ShowText(FailureText(failure), MessageKind::Error);
+    window.ShowText(kFatalErrorPrefix + *failure, MessageKind::Error);
 }
 
 }  // namespace commands

@@ -40,10 +40,7 @@ int UsageError(std::ostream& err, const std::string& problem) {
 
 }  // namespace
 
-int RunFrontEnd(int argc, const char* const argv[], std::ostream& out, std::ostream& err, bool terminal) {
-    // A program can be started without even its own name in argv.
-    std::vector<std::string> args;
-    if (argc > 1) args.assign(argv + 1, argv + argc);
+int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
     if (args.empty()) return UsageError(err, "no command given");
     if (args[0] == "--help") {
         out << kUsage;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 namespace console {
 namespace {
@@ -13,8 +14,9 @@ constexpr auto kRefresh = std::chrono::milliseconds(250);
 }  // namespace
 
 std::uint64_t FileBytes(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
+    return error ? 0 : size;
 }
 
 ProgressLine::ProgressLine(std::ostream& terminal, std::string label, std::string outputPath,

@@ -1,8 +1,7 @@
-#include <iostream>
-#include <unistd.h>
-
 #include "console/ConsoleFrontEnd.h"
+#include "console/SystemConsole.h"
 
 int main(int argc, char* argv[]) {
-    return console::RunFrontEnd(argc, argv, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    return console::RunFrontEnd(console::ProgramArguments(argc, argv), console::StandardOutput(),
+                                console::StandardError(), console::IsTerminal(console::StandardStream::Error));
 }

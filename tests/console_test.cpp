@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "console/ConsoleFrontEnd.h"
+#include "console/SystemConsole.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
@@ -139,12 +140,9 @@ struct FrontEndRun {
     std::string out, err;
 };
 
-FrontEndRun RunInProcess(std::vector<std::string> args) {
-    args.insert(args.begin(), "morvekcodec-cli");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
+FrontEndRun RunInProcess(const std::vector<std::string>& args) {
     std::ostringstream out, err;
-    const int status = console::RunFrontEnd(static_cast<int>(argv.size()), argv.data(), out, err, false);
+    const int status = console::RunFrontEnd(args, out, err, false);
     return {status, out.str(), err.str()};
 }
 
@@ -185,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleFrontEnd, AnEmptyArgumentVectorIsAUsageError) {
-    const char* const argv[] = {nullptr};
+    char* argv[] = {nullptr};
     std::ostringstream out, err;
-    EXPECT_EQ(console::RunFrontEnd(0, argv, out, err, false), 2);
+    EXPECT_EQ(console::RunFrontEnd(console::ProgramArguments(0, argv), out, err, false), 2);
     EXPECT_EQ(out.str(), "");
     EXPECT_NE(err.str().find(kUsageStart), std::string::npos) << err.str();
 }
@@ -196,10 +194,9 @@ TEST(ConsoleFrontEnd, ASuccessLineThatCannotBeWrittenGivesStatusOne) {
     TempDir dir;
     const std::string file = dir.File("data");
     WriteBytes(file, {7});
-    const char* const argv[] = {"morvekcodec-cli", "encrypt", file.c_str()};
     std::ostream unwritable(nullptr);
     std::ostringstream err;
-    EXPECT_EQ(console::RunFrontEnd(3, argv, unwritable, err, false), 1);
+    EXPECT_EQ(console::RunFrontEnd({"encrypt", file}, unwritable, err, false), 1);
 }
 
 TEST(ConsoleFrontEnd, ReportsEachFileOnItsOwnLineInOrder) {

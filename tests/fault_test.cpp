@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "commands/CommandFrame.h"
+#include "platform/rtl/IoErrors.h"
 #include "tests/support/CodedFiles.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TestFiles.h"
@@ -39,15 +40,18 @@ const Scenario kScenarios[] = {
 
 struct ErrorClass {
     const char* name;
-    int error;
+    int code;
     const char* message;
 };
 
 const ErrorClass kErrorClasses[] = {
-    {"EIO", EIO, "I/O error 1117"},           {"ENOSPC", ENOSPC, "Disk full"},
-    {"EACCES", EACCES, "File access denied"}, {"EMFILE", EMFILE, "Too many open files"},
-    {"EBUSY", EBUSY, "I/O error 32"},         {"EFBIG", EFBIG, "I/O error 223"},
-    {"ENAMETOOLONG", ENAMETOOLONG, "Invalid filename"},
+    {"deviceError", rtl::io::kDeviceError, "I/O error 1117"},
+    {"diskFull", rtl::io::kDiskFull, "Disk full"},
+    {"accessDenied", rtl::io::kAccessDenied, "File access denied"},
+    {"tooManyOpenFiles", rtl::io::kTooManyOpenFiles, "Too many open files"},
+    {"sharingViolation", rtl::io::kSharingViolation, "I/O error 32"},
+    {"fileTooLarge", rtl::io::kFileTooLarge, "I/O error 223"},
+    {"invalidFilename", rtl::io::kInvalidFilename, "Invalid filename"},
 };
 
 struct CommandRun {
@@ -85,7 +89,7 @@ public:
             commands::RunCommand(Command(), window);
         }
         return {window.shown, files.Calls(), files.Struck(),
-                files.OpenDescriptors() != 0 || OpenDescriptorCount() != descriptorsBefore};
+                files.OpenHandles() != 0 || OpenDescriptorCount() != descriptorsBefore};
     }
 
     void ExpectSourceIntact() const { EXPECT_EQ(ReadBytes(source_), sourceBytes_) << "the source changed"; }
@@ -122,7 +126,7 @@ public:
                 EXPECT_FALSE(Exists(Output())) << "an output was created";
             return;
         }
-        if (struck.call == FileCall::Close)
+        if (struck.call == FileCall::Close || struck.call == FileCall::Sync || struck.call == FileCall::SyncFolderEntry)
             ExpectOutputHolds(plain_.size());
         else if (struck.call == FileCall::Write)
             ExpectOutputStored(struck.offset - struck.offset % Command().outputRecordSize);
@@ -135,7 +139,7 @@ public:
 private:
     // Whether the output was created or truncated before `struck`.
     bool OutputTouchedBefore(const CommandRun& run, const CallRecord& struck) const {
-        const FileCall touching = scenario_.staleOutput ? FileCall::Truncate : FileCall::Open;
+        const FileCall touching = scenario_.staleOutput ? FileCall::Truncate : FileCall::OpenForWriting;
         for (const CallRecord& call : run.calls) {
             if (call.call == struck.call && call.occurrence == struck.occurrence) return false;
             if (call.call == touching && call.path == Output()) return true;
@@ -187,7 +191,7 @@ TEST_P(EveryCallFails, ReportsTheFailureClosesBothFilesAndKeepsWhatWasStored) {
     for (const CallRecord& call : CleanCalls(scenario)) {
         SCOPED_TRACE(Describe(call));
         Workbench bench(scenario);
-        const CommandRun run = bench.Execute({{call.call, call.occurrence, FaultKind::Fail, errorClass.error}});
+        const CommandRun run = bench.Execute({{call.call, call.occurrence, FaultKind::Fail, errorClass.code}});
         if (run.struck.empty()) {
             // The decrypt stores its output at intervals of time, so a later
             // write may not come about in this run.
@@ -256,7 +260,7 @@ TEST_P(ShortTransferThenFailure, ReportsTheFailureAndKeepsTheWholeRecordsBeforeI
     const ShortThenFailCase& shortCase = GetParam();
     Workbench bench(shortCase.scenario);
     const CommandRun run = bench.Execute({{shortCase.call, shortCase.shortOccurrence, FaultKind::Short},
-                                          {shortCase.call, shortCase.shortOccurrence + 1, FaultKind::Fail, EIO}});
+                                          {shortCase.call, shortCase.shortOccurrence + 1, FaultKind::Fail, rtl::io::kDeviceError}});
     ASSERT_EQ(run.struck.size(), 2u);
     bench.ExpectFailure(run, "I/O error 1117");
 }
@@ -283,7 +287,7 @@ TEST_P(CloseFailsInTheGuard, ReportsTheFirstFailureAndStillClosesTheOtherFile) {
     const CloseInGuardCase& guardCase = GetParam();
     Workbench bench(guardCase.scenario);
     const CommandRun run =
-        bench.Execute({guardCase.first, {FileCall::Close, guardCase.failingClose, FaultKind::Fail, ENOSPC}});
+        bench.Execute({guardCase.first, {FileCall::Close, guardCase.failingClose, FaultKind::Fail, rtl::io::kDiskFull}});
     ASSERT_EQ(run.struck.size(), 2u) << "the close was not reached";
     EXPECT_EQ(run.struck[1].call, FileCall::Close);
     ASSERT_EQ(run.shown.size(), 1u);
@@ -299,13 +303,13 @@ const Scenario kSmallDecrypt{"decrypt", false, 100, false};
 INSTANTIATE_TEST_SUITE_P(
     Commands, CloseFailsInTheGuard,
     ::testing::Values(
-        CloseInGuardCase{"encryptReadThenSourceClose", kSmallEncrypt, {FileCall::Read, 1, FaultKind::Fail, EIO}, 1,
+        CloseInGuardCase{"encryptReadThenSourceClose", kSmallEncrypt, {FileCall::Read, 1, FaultKind::Fail, rtl::io::kDeviceError}, 1,
                          "I/O error 1117"},
-        CloseInGuardCase{"encryptReadThenOutputClose", kSmallEncrypt, {FileCall::Read, 1, FaultKind::Fail, EIO}, 2,
+        CloseInGuardCase{"encryptReadThenOutputClose", kSmallEncrypt, {FileCall::Read, 1, FaultKind::Fail, rtl::io::kDeviceError}, 2,
                          "I/O error 1117"},
-        CloseInGuardCase{"decryptReadThenSourceClose", kSmallDecrypt, {FileCall::Read, 1, FaultKind::Fail, EIO}, 1,
+        CloseInGuardCase{"decryptReadThenSourceClose", kSmallDecrypt, {FileCall::Read, 1, FaultKind::Fail, rtl::io::kDeviceError}, 1,
                          "I/O error 1117"},
-        CloseInGuardCase{"decryptSeekThenOutputClose", kSmallDecrypt, {FileCall::Seek, 1, FaultKind::Fail, EIO}, 2,
+        CloseInGuardCase{"decryptSeekThenOutputClose", kSmallDecrypt, {FileCall::Seek, 1, FaultKind::Fail, rtl::io::kDeviceError}, 2,
                          "I/O error 1117"}),
     [](const auto& info) { return std::string(info.param.name); });
 

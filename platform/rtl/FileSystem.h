@@ -1,5 +1,8 @@
 // The system calls beneath record files, behind one small interface so that
-// tests can make any of them fail. Every call returns 0 or the errno value.
+// tests can make any of them fail. Every call returns an I/O result code of
+// IoErrors.h: 0 for success, otherwise the code the system's failure stands
+// for. Each operating system has its own implementation in a folder of its
+// own; SystemFileSystem() is that system's.
 #pragma once
 
 #include <cstddef>
@@ -8,37 +11,47 @@
 
 namespace rtl {
 
+// A descriptor, or a Windows handle, as an integer.
+using FileHandle = std::intptr_t;
+constexpr FileHandle kNoFile = -1;
+
 struct FileStatus {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;        // bytes
-    unsigned permissions = 0;      // the rwx bits for user, group and others
+    std::uint64_t volume = 0;     // the device, or the volume's serial number
+    std::uint64_t fileIndex = 0;  // the inode, or the file index: unique on its volume
+    std::uint64_t size = 0;       // bytes
+    unsigned permissions = 0;     // the rwx bits for user, group and others; 0 where there are none
     bool isDirectory = false;
     bool isRegular = false;
 };
 
-enum class OpenMode {
-    ReadOnly,       // an existing file, for reading
-    CreateNew,      // a file that must not exist yet, for writing
-    WriteExisting,  // an existing file (links followed), for writing, not truncated
-    WriteAny,       // existing or new (a dangling link's target is created), not truncated
-};
+enum class StandardStream { Input, Output };
 
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    // `permissions` applies to a file that the call creates.
-    virtual int Open(const std::string& path, OpenMode mode, unsigned permissions, int& descriptor) = 0;
+    // Opens an existing file for reading only.
+    virtual int OpenForReading(const std::string& path, FileHandle& file) = 0;
+    // Opens `path` for writing without truncating it, or creates it when it
+    // does not exist yet (a dangling link's target included), with at most
+    // the POSIX `permissions`. `created` tells which of the two happened.
+    virtual int OpenForWriting(const std::string& path, unsigned permissions, FileHandle& file, bool& created) = 0;
+    // A handle of its own on the process's standard input or output.
+    virtual int OpenStandardStream(StandardStream stream, FileHandle& file) = 0;
+
     // `transferred` may be short of `count`; 0 at the end of the file.
-    virtual int Read(int descriptor, void* buffer, std::size_t count, std::size_t& transferred) = 0;
-    virtual int Write(int descriptor, const void* buffer, std::size_t count, std::size_t& transferred) = 0;
-    virtual int Seek(int descriptor, std::uint64_t offset) = 0;
-    virtual int Status(int descriptor, FileStatus& status) = 0;
-    virtual int PathStatus(const std::string& path, FileStatus& status) = 0;
-    virtual int Truncate(int descriptor, std::uint64_t length) = 0;
-    // Releases the descriptor even when it reports a failure.
-    virtual int Close(int descriptor) = 0;
+    virtual int Read(FileHandle file, void* buffer, std::size_t count, std::size_t& transferred) = 0;
+    virtual int Write(FileHandle file, const void* buffer, std::size_t count, std::size_t& transferred) = 0;
+    virtual int Seek(FileHandle file, std::uint64_t offset) = 0;
+    virtual int Status(FileHandle file, FileStatus& status) = 0;
+    virtual int Truncate(FileHandle file, std::uint64_t length) = 0;
+    // Forces the file's data and size to stable storage.
+    virtual int Sync(FileHandle file) = 0;
+    // Forces the folder entry that names `path` to stable storage, for a
+    // file just created.
+    virtual int SyncFolderEntry(const std::string& path) = 0;
+    // Releases the handle even when it reports a failure.
+    virtual int Close(FileHandle file) = 0;
 };
 
 // The operating system's own file calls.

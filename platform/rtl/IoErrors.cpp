@@ -1,34 +1,5 @@
 #include "platform/rtl/IoErrors.h"
 
-#include <cerrno>
-
-namespace rtl::io {
-
-int CodeFromErrno(int error) {
-    switch (error) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return kInvalidFilename;
-    case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return kAccessDenied;
-    case ETXTBSY:
-    case EBUSY: return kSharingViolation;
-    case ENOSPC:
-    case EDQUOT: return kDiskFull;
-    case EINVAL: return kInvalidParameter;
-    case EFBIG:
-    case EOVERFLOW: return kFileTooLarge;
-    default: return kDeviceError;
-    }
-}
-
-}  // namespace rtl::io
-
 namespace rtl {
 
 std::string IoErrorMessage(int code) {

@@ -1,5 +1,5 @@
-// I/O result codes and their messages, and the one mapping of this system's
-// errno values onto them.
+// I/O result codes and their messages. The codes are those of the Windows
+// file interface; each system's file system maps its own failures onto them.
 #pragma once
 
 #include <string>
@@ -14,13 +14,10 @@ constexpr int kAccessDenied = 5;
 constexpr int kSharingViolation = 32;  // the file is busy elsewhere
 constexpr int kInvalidParameter = 87;
 constexpr int kFileTooLarge = 223;
-constexpr int kDeviceError = 1117;  // every system error not named above
+constexpr int kDeviceError = 1117;
+// The record file's own: a record read or stored short.
 constexpr int kReadBeyondEndOfFile = 100;
 constexpr int kDiskFull = 101;
-
-// Maps an errno value onto the codes above; never kSuccess, and never the
-// errno passed through as a code (errno 5 is EIO, not an access denial).
-int CodeFromErrno(int error);
 
 }  // namespace rtl::io
 

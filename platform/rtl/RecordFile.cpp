@@ -1,6 +1,5 @@
 #include "platform/rtl/RecordFile.h"
 
-#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -13,61 +12,37 @@ namespace {
 // Large enough that system calls cost nothing next to the copying.
 constexpr std::size_t kWriteBufferBytes = 1 << 20;
 
-std::string ParentFolder(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+void Check(int code) {
+    if (code != io::kSuccess) throw EInOutError(code);
 }
 
-// The code for a failed open: a missing file in a missing folder is an
-// invalid name rather than a missing file.
-int OpenFailureCode(FileSystem& files, const std::string& path, int error) {
-    if (error == ENOENT) {
-        FileStatus folder;
-        if (files.PathStatus(ParentFolder(path), folder) != 0 || !folder.isDirectory) return io::kInvalidFilename;
-    }
-    return io::CodeFromErrno(error);
-}
-
-[[noreturn]] void CloseAndFail(FileSystem& files, int descriptor, int code) {
-    files.Close(descriptor);
+[[noreturn]] void CloseAndFail(FileSystem& files, FileHandle file, int code) {
+    files.Close(file);
     throw EInOutError(code);
 }
 
-FileStatus StatusOrFail(FileSystem& files, int descriptor) {
+FileStatus StatusOrFail(FileSystem& files, FileHandle file) {
     FileStatus status;
-    if (const int error = files.Status(descriptor, status)) CloseAndFail(files, descriptor, io::CodeFromErrno(error));
+    if (const int code = files.Status(file, status)) CloseAndFail(files, file, code);
     return status;
-}
-
-// Opens `path` for writing; reports whether the call created it.
-int OpenForWriting(FileSystem& files, const std::string& path, unsigned permissions, int& descriptor, bool& created) {
-    created = true;
-    int error = files.Open(path, OpenMode::CreateNew, permissions, descriptor);
-    if (error != EEXIST) return error;
-    created = false;
-    error = files.Open(path, OpenMode::WriteExisting, 0, descriptor);
-    if (error != ENOENT) return error;
-    // A dangling link: create the file it names.
-    created = true;
-    return files.Open(path, OpenMode::WriteAny, permissions, descriptor);
 }
 
 }  // namespace
 
-RecordFile::RecordFile(int descriptor, unsigned recordSize, const FileStatus& status)
-    : descriptor_(descriptor), recordSize_(recordSize), status_(status) {}
+RecordFile::RecordFile(FileHandle file, unsigned recordSize, const FileStatus& status, std::string createdPath)
+    : file_(file), recordSize_(recordSize), status_(status), createdPath_(std::move(createdPath)) {}
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : descriptor_(other.descriptor_),
+    : file_(other.file_),
       recordSize_(other.recordSize_),
       status_(other.status_),
+      createdPath_(std::move(other.createdPath_)),
       position_(other.position_),
       fileOffset_(other.fileOffset_),
       pending_(std::move(other.pending_)),
       pendingBytes_(other.pendingBytes_),
       deferredReadFailure_(other.deferredReadFailure_) {
-    other.descriptor_ = -1;
+    other.file_ = kNoFile;
     other.pendingBytes_ = 0;
 }
 
@@ -78,41 +53,46 @@ RecordFile::~RecordFile() {
     } catch (const Exception&) {
         // Nobody is left to tell; Close is the call that reports.
     }
-    ActiveFileSystem().Close(descriptor_);
+    ActiveFileSystem().Close(file_);
 }
 
 RecordFile RecordFile::OpenForReading(const std::string& path, unsigned recordSize) {
     FileSystem& files = ActiveFileSystem();
-    int descriptor = -1;
-    if (const int error = files.Open(path, OpenMode::ReadOnly, 0, descriptor))
-        throw EInOutError(OpenFailureCode(files, path, error));
-    const FileStatus status = StatusOrFail(files, descriptor);
-    if (status.isDirectory) CloseAndFail(files, descriptor, io::kAccessDenied);
-    return RecordFile(descriptor, recordSize, status);
+    FileHandle file = kNoFile;
+    Check(files.OpenForReading(path, file));
+    const FileStatus status = StatusOrFail(files, file);
+    if (status.isDirectory) CloseAndFail(files, file, io::kAccessDenied);
+    return RecordFile(file, recordSize, status);
 }
 
 RecordFile RecordFile::Create(const std::string& path, unsigned recordSize, const RecordFile& source) {
     FileSystem& files = ActiveFileSystem();
-    int descriptor = -1;
+    FileHandle file = kNoFile;
     bool created = false;
-    if (const int error = OpenForWriting(files, path, source.status_.permissions & 0666, descriptor, created))
-        throw EInOutError(OpenFailureCode(files, path, error));
-    const FileStatus status = StatusOrFail(files, descriptor);
-    if (status.device == source.status_.device && status.inode == source.status_.inode) {
-        files.Close(descriptor);
+    Check(files.OpenForWriting(path, source.status_.permissions & 0666, file, created));
+    const FileStatus status = StatusOrFail(files, file);
+    if (status.volume == source.status_.volume && status.fileIndex == source.status_.fileIndex) {
+        files.Close(file);
         throw Exception("Source and output are the same file");
     }
     if (!created && status.isRegular) {
-        if (const int error = files.Truncate(descriptor, 0)) CloseAndFail(files, descriptor, io::CodeFromErrno(error));
+        if (const int code = files.Truncate(file, 0)) CloseAndFail(files, file, code);
     }
-    return RecordFile(descriptor, recordSize, status);
+    return RecordFile(file, recordSize, status, created ? path : std::string());
+}
+
+RecordFile RecordFile::OpenStandardStream(StandardStream stream, unsigned recordSize) {
+    FileSystem& files = ActiveFileSystem();
+    FileHandle file = kNoFile;
+    Check(files.OpenStandardStream(stream, file));
+    return RecordFile(file, recordSize, StatusOrFail(files, file));
 }
 
 std::uint64_t RecordFile::Size() {
     RaiseDeferredReadFailure();
     Flush();
     FileStatus status;
-    if (const int error = ActiveFileSystem().Status(descriptor_, status)) throw EInOutError(io::CodeFromErrno(error));
+    Check(ActiveFileSystem().Status(file_, status));
     return status.size / recordSize_;
 }
 
@@ -128,7 +108,7 @@ void RecordFile::Seek(std::uint64_t record) {
 
 void RecordFile::PlaceFileOffset() {
     if (fileOffset_ == position_) return;
-    if (const int error = ActiveFileSystem().Seek(descriptor_, position_)) throw EInOutError(io::CodeFromErrno(error));
+    Check(ActiveFileSystem().Seek(file_, position_));
     fileOffset_ = position_;
 }
 
@@ -148,10 +128,10 @@ std::size_t RecordFile::ReadRecords(void* buffer, std::size_t count) {
     std::size_t total = 0;
     while (total < wanted) {
         std::size_t got = 0;
-        if (const int error = files.Read(descriptor_, bytes + total, wanted - total, got)) {
-            if (total < recordSize_) throw EInOutError(io::CodeFromErrno(error));
+        if (const int code = files.Read(file_, bytes + total, wanted - total, got)) {
+            if (total < recordSize_) throw EInOutError(code);
             // Hand over the whole records that did arrive; the failure follows.
-            deferredReadFailure_ = io::CodeFromErrno(error);
+            deferredReadFailure_ = code;
             break;
         }
         if (got == 0) break;
@@ -204,8 +184,8 @@ void RecordFile::StoreBytes(const std::uint8_t* bytes, std::size_t count) {
     std::size_t stored = 0;
     while (stored < count) {
         std::size_t put = 0;
-        if (const int error = files.Write(descriptor_, bytes + stored, count - stored, put))
-            FailAfterPartialStore(io::CodeFromErrno(error), stored);
+        if (const int code = files.Write(file_, bytes + stored, count - stored, put))
+            FailAfterPartialStore(code, stored);
         if (put == 0) FailAfterPartialStore(io::kDiskFull, stored);
         stored += put;
         fileOffset_ += put;
@@ -215,17 +195,27 @@ void RecordFile::StoreBytes(const std::uint8_t* bytes, std::size_t count) {
 
 void RecordFile::FailAfterPartialStore(int code, std::size_t stored) {
     // Keep the whole records that reached the file, drop a part-record.
+    // Truncating leaves the handle's offset where it was, so the next store
+    // moves it back to the last whole record first.
     const std::uint64_t kept = (position_ + stored) / recordSize_ * recordSize_;
-    if (kept != fileOffset_ && ActiveFileSystem().Truncate(descriptor_, kept) == 0) fileOffset_ = kept;
+    if (kept != fileOffset_) ActiveFileSystem().Truncate(file_, kept);
     position_ = kept;
     throw EInOutError(code);
 }
 
 void RecordFile::DiscardContents() {
     pendingBytes_ = 0;
-    if (const int error = ActiveFileSystem().Truncate(descriptor_, 0)) throw EInOutError(io::CodeFromErrno(error));
+    Check(ActiveFileSystem().Truncate(file_, 0));
     position_ = 0;
     PlaceFileOffset();
+}
+
+void RecordFile::Sync() {
+    Flush();
+    if (!status_.isRegular) return;
+    FileSystem& files = ActiveFileSystem();
+    Check(files.Sync(file_));
+    if (!createdPath_.empty()) Check(files.SyncFolderEntry(createdPath_));
 }
 
 void RecordFile::Close() {
@@ -236,12 +226,12 @@ void RecordFile::Close() {
     } catch (const EInOutError& failure) {
         flushFailure = failure;
     }
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    const int error = ActiveFileSystem().Close(descriptor);
+    const FileHandle file = file_;
+    file_ = kNoFile;
+    const int code = ActiveFileSystem().Close(file);
     if (flushFailure) throw *flushFailure;
     RaiseDeferredReadFailure();
-    if (error) throw EInOutError(io::CodeFromErrno(error));
+    Check(code);
 }
 
 }  // namespace rtl

@@ -1,7 +1,8 @@
 // A file of fixed-size records (1 or 4 bytes). Position and size count whole
 // records, so a trailing part-record is not counted. Every failing operation
-// raises EInOutError. Writes are buffered; Flush and Close store them, and a
-// failure never leaves a part-record behind what was stored before it.
+// raises EInOutError. Writes are buffered; Flush, Sync and Close store them,
+// and a failure never leaves a part-record behind what was stored before it:
+// later writes follow the whole records kept.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,10 @@ public:
     // link or not. A new file gets at most the permission bits of `source`;
     // an existing one keeps its own.
     static RecordFile Create(const std::string& path, unsigned recordSize, const RecordFile& source);
+
+    // The process's standard input, for reading, or standard output, for
+    // writing.
+    static RecordFile OpenStandardStream(StandardStream stream, unsigned recordSize);
 
     RecordFile(RecordFile&& other) noexcept;
     RecordFile& operator=(RecordFile&&) = delete;
@@ -48,14 +53,19 @@ public:
     // Writes `count` records laid out in `buffer` as they are to be stored.
     void WriteRecords(const void* buffer, std::size_t count);
 
+    bool HasPendingWrites() const { return pendingBytes_ > 0; }
     void Flush();
+    // Stores what is pending and forces it to stable storage, with the
+    // folder entry of a file that Create made. A pipe or a terminal has no
+    // storage to force: for them this is Flush.
+    void Sync();
     // Drops what was written so far: the file is left empty.
     void DiscardContents();
     void Close();
-    bool IsOpen() const { return descriptor_ >= 0; }
+    bool IsOpen() const { return file_ != kNoFile; }
 
 private:
-    RecordFile(int descriptor, unsigned recordSize, const FileStatus& status);
+    RecordFile(FileHandle file, unsigned recordSize, const FileStatus& status, std::string createdPath = {});
 
     void AppendPending(const std::uint8_t* bytes, std::size_t count);
     void StoreBytes(const std::uint8_t* bytes, std::size_t count);
@@ -63,11 +73,12 @@ private:
     [[noreturn]] void FailAfterPartialStore(int code, std::size_t stored);
     void RaiseDeferredReadFailure();
 
-    int descriptor_;
+    FileHandle file_;
     unsigned recordSize_;
     FileStatus status_;            // as found when opened
+    std::string createdPath_;      // the path of a file that Create made, else empty
     std::uint64_t position_ = 0;   // bytes, always a whole number of records
-    std::uint64_t fileOffset_ = 0; // where the descriptor's own offset stands
+    std::uint64_t fileOffset_ = 0; // where the handle's own offset stands
     std::unique_ptr<std::uint8_t[]> pending_;  // written, not yet stored
     std::size_t pendingBytes_ = 0;
     int deferredReadFailure_ = 0;  // a code that ReadRecords has yet to raise

@@ -1,18 +1,11 @@
 #include "tests/support/FaultyFileSystem.h"
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace testing_support {
 namespace {
 
 rtl::FileSystem& Real() { return rtl::SystemFileSystem(); }
-
-std::uint64_t OffsetOf(int descriptor) {
-    if (descriptor < 0) return 0;
-    const off_t offset = ::lseek(descriptor, 0, SEEK_CUR);
-    return offset > 0 ? static_cast<std::uint64_t>(offset) : 0;
-}
 
 // A few bytes, fewer than asked when that can be, and never a whole cell,
 // so that a short transfer also splits a record.
@@ -22,13 +15,16 @@ std::size_t ShortCount(std::size_t count) { return count < 2 ? count : std::min<
 
 std::string CallName(FileCall call) {
     switch (call) {
-    case FileCall::Open: return "open";
+    case FileCall::OpenForReading: return "openForReading";
+    case FileCall::OpenForWriting: return "openForWriting";
+    case FileCall::OpenStandardStream: return "openStandardStream";
     case FileCall::Read: return "read";
     case FileCall::Write: return "write";
     case FileCall::Seek: return "seek";
     case FileCall::Status: return "status";
-    case FileCall::PathStatus: return "pathStatus";
     case FileCall::Truncate: return "truncate";
+    case FileCall::Sync: return "sync";
+    case FileCall::SyncFolderEntry: return "syncFolderEntry";
     case FileCall::Close: return "close";
     }
     return "?";
@@ -38,9 +34,10 @@ void FaultyFileSystem::BeforeCall(FileCall call, int occurrence, std::function<v
     actions_[{call, occurrence}] = std::move(action);
 }
 
-const Fault* FaultyFileSystem::Enter(FileCall call, const std::string& path, int descriptor) {
+const Fault* FaultyFileSystem::Enter(FileCall call, const std::string& path, rtl::FileHandle file) {
     const int occurrence = ++counts_[call];
-    calls_.push_back({call, occurrence, path, OffsetOf(descriptor)});
+    const auto offset = offsets_.find(file);
+    calls_.push_back({call, occurrence, path, offset == offsets_.end() ? 0 : offset->second});
     if (const auto action = actions_.find({call, occurrence}); action != actions_.end()) action->second();
     for (const Fault& fault : faults_) {
         if (fault.call == call && fault.occurrence == occurrence) {
@@ -51,66 +48,104 @@ const Fault* FaultyFileSystem::Enter(FileCall call, const std::string& path, int
     return nullptr;
 }
 
-std::string FaultyFileSystem::PathOf(int descriptor) const {
-    const auto found = paths_.find(descriptor);
+std::string FaultyFileSystem::PathOf(rtl::FileHandle file) const {
+    const auto found = paths_.find(file);
     return found == paths_.end() ? std::string() : found->second;
 }
 
-int FaultyFileSystem::Open(const std::string& path, rtl::OpenMode mode, unsigned permissions, int& descriptor) {
-    if (const Fault* fault = Enter(FileCall::Open, path, -1)) return fault->error;
-    const int error = Real().Open(path, mode, permissions, descriptor);
-    if (error == 0) paths_[descriptor] = path;
-    return error;
+void FaultyFileSystem::Opened(rtl::FileHandle file, const std::string& path) {
+    paths_[file] = path;
+    offsets_[file] = 0;
 }
 
-int FaultyFileSystem::Read(int descriptor, void* buffer, std::size_t count, std::size_t& transferred) {
-    const Fault* fault = Enter(FileCall::Read, PathOf(descriptor), descriptor);
-    if (!fault) return Real().Read(descriptor, buffer, count, transferred);
-    switch (fault->kind) {
-    case FaultKind::Fail: return fault->error;
-    case FaultKind::Short: return Real().Read(descriptor, buffer, ShortCount(count), transferred);
-    case FaultKind::Nothing: transferred = 0; return 0;
+int FaultyFileSystem::PassOn(FileCall call, rtl::FileHandle file,
+                             const std::function<int(rtl::FileSystem&)>& real) {
+    if (const Fault* fault = Enter(call, PathOf(file), file)) return fault->code;
+    return real(Real());
+}
+
+int FaultyFileSystem::Transfer(FileCall call, rtl::FileHandle file, std::size_t count, std::size_t& transferred,
+                               const std::function<int(std::size_t count)>& real) {
+    const Fault* fault = Enter(call, PathOf(file), file);
+    int code = 0;
+    if (!fault) {
+        code = real(count);
+    } else {
+        switch (fault->kind) {
+        case FaultKind::Fail: return fault->code;
+        case FaultKind::Short: code = real(ShortCount(count)); break;
+        case FaultKind::Nothing: transferred = 0; return 0;
+        }
     }
-    return fault->error;
+    if (code == 0) offsets_[file] += transferred;
+    return code;
 }
 
-int FaultyFileSystem::Write(int descriptor, const void* buffer, std::size_t count, std::size_t& transferred) {
-    const Fault* fault = Enter(FileCall::Write, PathOf(descriptor), descriptor);
-    if (!fault) return Real().Write(descriptor, buffer, count, transferred);
-    switch (fault->kind) {
-    case FaultKind::Fail: return fault->error;
-    case FaultKind::Short: return Real().Write(descriptor, buffer, ShortCount(count), transferred);
-    case FaultKind::Nothing: transferred = 0; return 0;
-    }
-    return fault->error;
+int FaultyFileSystem::OpenForReading(const std::string& path, rtl::FileHandle& file) {
+    if (const Fault* fault = Enter(FileCall::OpenForReading, path, rtl::kNoFile)) return fault->code;
+    const int code = Real().OpenForReading(path, file);
+    if (code == 0) Opened(file, path);
+    return code;
 }
 
-int FaultyFileSystem::Seek(int descriptor, std::uint64_t offset) {
-    if (const Fault* fault = Enter(FileCall::Seek, PathOf(descriptor), descriptor)) return fault->error;
-    return Real().Seek(descriptor, offset);
+int FaultyFileSystem::OpenForWriting(const std::string& path, unsigned permissions, rtl::FileHandle& file,
+                                     bool& created) {
+    if (const Fault* fault = Enter(FileCall::OpenForWriting, path, rtl::kNoFile)) return fault->code;
+    const int code = Real().OpenForWriting(path, permissions, file, created);
+    if (code == 0) Opened(file, path);
+    return code;
 }
 
-int FaultyFileSystem::Status(int descriptor, rtl::FileStatus& status) {
-    if (const Fault* fault = Enter(FileCall::Status, PathOf(descriptor), descriptor)) return fault->error;
-    return Real().Status(descriptor, status);
+int FaultyFileSystem::OpenStandardStream(rtl::StandardStream stream, rtl::FileHandle& file) {
+    const std::string name = stream == rtl::StandardStream::Input ? "<standard input>" : "<standard output>";
+    if (const Fault* fault = Enter(FileCall::OpenStandardStream, name, rtl::kNoFile)) return fault->code;
+    const int code = Real().OpenStandardStream(stream, file);
+    if (code == 0) Opened(file, name);
+    return code;
 }
 
-int FaultyFileSystem::PathStatus(const std::string& path, rtl::FileStatus& status) {
-    if (const Fault* fault = Enter(FileCall::PathStatus, path, -1)) return fault->error;
-    return Real().PathStatus(path, status);
+int FaultyFileSystem::Read(rtl::FileHandle file, void* buffer, std::size_t count, std::size_t& transferred) {
+    return Transfer(FileCall::Read, file, count, transferred, [&](std::size_t asked) {
+        return Real().Read(file, buffer, asked, transferred);
+    });
 }
 
-int FaultyFileSystem::Truncate(int descriptor, std::uint64_t length) {
-    if (const Fault* fault = Enter(FileCall::Truncate, PathOf(descriptor), descriptor)) return fault->error;
-    return Real().Truncate(descriptor, length);
+int FaultyFileSystem::Write(rtl::FileHandle file, const void* buffer, std::size_t count, std::size_t& transferred) {
+    return Transfer(FileCall::Write, file, count, transferred, [&](std::size_t asked) {
+        return Real().Write(file, buffer, asked, transferred);
+    });
 }
 
-int FaultyFileSystem::Close(int descriptor) {
-    const Fault* fault = Enter(FileCall::Close, PathOf(descriptor), descriptor);
-    paths_.erase(descriptor);
-    // Like the real call, a failing close still releases the descriptor.
-    const int error = Real().Close(descriptor);
-    return fault ? fault->error : error;
+int FaultyFileSystem::Seek(rtl::FileHandle file, std::uint64_t offset) {
+    const int code = PassOn(FileCall::Seek, file, [&](rtl::FileSystem& real) { return real.Seek(file, offset); });
+    if (code == 0) offsets_[file] = offset;
+    return code;
+}
+
+int FaultyFileSystem::Status(rtl::FileHandle file, rtl::FileStatus& status) {
+    return PassOn(FileCall::Status, file, [&](rtl::FileSystem& real) { return real.Status(file, status); });
+}
+
+int FaultyFileSystem::Truncate(rtl::FileHandle file, std::uint64_t length) {
+    return PassOn(FileCall::Truncate, file, [&](rtl::FileSystem& real) { return real.Truncate(file, length); });
+}
+
+int FaultyFileSystem::Sync(rtl::FileHandle file) {
+    return PassOn(FileCall::Sync, file, [&](rtl::FileSystem& real) { return real.Sync(file); });
+}
+
+int FaultyFileSystem::SyncFolderEntry(const std::string& path) {
+    if (const Fault* fault = Enter(FileCall::SyncFolderEntry, path, rtl::kNoFile)) return fault->code;
+    return Real().SyncFolderEntry(path);
+}
+
+int FaultyFileSystem::Close(rtl::FileHandle file) {
+    const Fault* fault = Enter(FileCall::Close, PathOf(file), file);
+    paths_.erase(file);
+    offsets_.erase(file);
+    // Like the real call, a failing close still releases the handle.
+    const int code = Real().Close(file);
+    return fault ? fault->code : code;
 }
 
 }  // namespace testing_support

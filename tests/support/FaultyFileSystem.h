@@ -14,7 +14,19 @@
 
 namespace testing_support {
 
-enum class FileCall { Open, Read, Write, Seek, Status, PathStatus, Truncate, Close };
+enum class FileCall {
+    OpenForReading,
+    OpenForWriting,
+    OpenStandardStream,
+    Read,
+    Write,
+    Seek,
+    Status,
+    Truncate,
+    Sync,
+    SyncFolderEntry,
+    Close,
+};
 
 std::string CallName(FileCall call);
 
@@ -22,7 +34,7 @@ struct CallRecord {
     FileCall call;
     int occurrence;        // 1 for the first call of its kind
     std::string path;      // the file the call concerns
-    std::uint64_t offset;  // the descriptor's offset before the call; 0 without one
+    std::uint64_t offset;  // the handle's offset before the call; 0 without one
 };
 
 // Short and Nothing are for reads and writes only.
@@ -36,7 +48,7 @@ struct Fault {
     FileCall call;
     int occurrence;  // which call of that kind, from 1
     FaultKind kind = FaultKind::Fail;
-    int error = 0;
+    int code = 0;  // the I/O result code that a failing call reports
 };
 
 class FaultyFileSystem final : public rtl::FileSystem {
@@ -46,31 +58,40 @@ public:
     // Runs `action` just before the chosen call is passed on.
     void BeforeCall(FileCall call, int occurrence, std::function<void()> action);
 
-    int Open(const std::string& path, rtl::OpenMode mode, unsigned permissions, int& descriptor) override;
-    int Read(int descriptor, void* buffer, std::size_t count, std::size_t& transferred) override;
-    int Write(int descriptor, const void* buffer, std::size_t count, std::size_t& transferred) override;
-    int Seek(int descriptor, std::uint64_t offset) override;
-    int Status(int descriptor, rtl::FileStatus& status) override;
-    int PathStatus(const std::string& path, rtl::FileStatus& status) override;
-    int Truncate(int descriptor, std::uint64_t length) override;
-    int Close(int descriptor) override;
+    int OpenForReading(const std::string& path, rtl::FileHandle& file) override;
+    int OpenForWriting(const std::string& path, unsigned permissions, rtl::FileHandle& file, bool& created) override;
+    int OpenStandardStream(rtl::StandardStream stream, rtl::FileHandle& file) override;
+    int Read(rtl::FileHandle file, void* buffer, std::size_t count, std::size_t& transferred) override;
+    int Write(rtl::FileHandle file, const void* buffer, std::size_t count, std::size_t& transferred) override;
+    int Seek(rtl::FileHandle file, std::uint64_t offset) override;
+    int Status(rtl::FileHandle file, rtl::FileStatus& status) override;
+    int Truncate(rtl::FileHandle file, std::uint64_t length) override;
+    int Sync(rtl::FileHandle file) override;
+    int SyncFolderEntry(const std::string& path) override;
+    int Close(rtl::FileHandle file) override;
 
     // Every call so far, in order.
     const std::vector<CallRecord>& Calls() const { return calls_; }
     // The calls that a fault struck, in order.
     const std::vector<CallRecord>& Struck() const { return struck_; }
-    // Descriptors opened through this object and not yet closed.
-    std::size_t OpenDescriptors() const { return paths_.size(); }
+    // Handles opened through this object and not yet closed.
+    std::size_t OpenHandles() const { return paths_.size(); }
 
 private:
     // Records the call; the fault that strikes it, if any.
-    const Fault* Enter(FileCall call, const std::string& path, int descriptor);
-    std::string PathOf(int descriptor) const;
+    const Fault* Enter(FileCall call, const std::string& path, rtl::FileHandle file);
+    std::string PathOf(rtl::FileHandle file) const;
+    // Passes a call on a handle to the real file system unless a fault strikes it.
+    int PassOn(FileCall call, rtl::FileHandle file, const std::function<int(rtl::FileSystem&)>& real);
+    int Transfer(FileCall call, rtl::FileHandle file, std::size_t count, std::size_t& transferred,
+                 const std::function<int(std::size_t count)>& real);
+    void Opened(rtl::FileHandle file, const std::string& path);
 
     std::vector<Fault> faults_;
     std::map<std::pair<FileCall, int>, std::function<void()>> actions_;
     std::map<FileCall, int> counts_;
-    std::map<int, std::string> paths_;
+    std::map<rtl::FileHandle, std::string> paths_;
+    std::map<rtl::FileHandle, std::uint64_t> offsets_;  // followed through seeks, reads and writes
     std::vector<CallRecord> calls_;
     std::vector<CallRecord> struck_;
 };

@@ -3,14 +3,15 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
-#include <stdlib.h>
 
 namespace testing_support {
 
+// A new folder of a name nobody else has taken, for its owner only.
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvek-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device entropy;
+    do path_ = std::filesystem::temp_directory_path() / ("morvek-test-" + std::to_string(entropy()));
+    while (!std::filesystem::create_directory(path_));
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
 }
 
 TempDir::~TempDir() {

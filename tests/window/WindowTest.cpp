@@ -16,6 +16,7 @@
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Random.h"
 #include "platform/vcl/qt/QtNative.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TestFiles.h"
 #include "tests/window/ModalDriver.h"
 
@@ -51,37 +52,6 @@ std::string WriteCodedFile(const std::string& source, const Bytes& bytes) {
     commands::RunCommand(commands::EncryptCommand(), window);
     return source + "_coded";
 }
-
-// Notes the cursor shown when a command first reads its source.
-class CursorAtFirstRead final : public rtl::FileSystem {
-public:
-    std::optional<Qt::CursorShape> shape;
-    bool read = false;
-
-    int Open(const std::string& path, rtl::OpenMode mode, unsigned permissions, int& descriptor) override {
-        return real_.Open(path, mode, permissions, descriptor);
-    }
-    int Read(int descriptor, void* buffer, std::size_t count, std::size_t& transferred) override {
-        if (!read) {
-            read = true;
-            if (const QCursor* cursor = QApplication::overrideCursor()) shape = cursor->shape();
-        }
-        return real_.Read(descriptor, buffer, count, transferred);
-    }
-    int Write(int descriptor, const void* buffer, std::size_t count, std::size_t& transferred) override {
-        return real_.Write(descriptor, buffer, count, transferred);
-    }
-    int Seek(int descriptor, std::uint64_t offset) override { return real_.Seek(descriptor, offset); }
-    int Status(int descriptor, rtl::FileStatus& status) override { return real_.Status(descriptor, status); }
-    int PathStatus(const std::string& path, rtl::FileStatus& status) override {
-        return real_.PathStatus(path, status);
-    }
-    int Truncate(int descriptor, std::uint64_t length) override { return real_.Truncate(descriptor, length); }
-    int Close(int descriptor) override { return real_.Close(descriptor); }
-
-private:
-    rtl::FileSystem& real_ = rtl::SystemFileSystem();
-};
 
 int DistinctColours(const QImage& image) {
     std::set<QRgb> colours;
@@ -352,7 +322,14 @@ private slots:
         QFETCH(bool, lowerButton);
         QFETCH(int, workingCursor);
         const std::string source = WriteCodedFile(dir_->File("data.bin"), RandomBytes(100, 5));
-        CursorAtFirstRead files;
+        // Notes the cursor shown when the command first reads its source.
+        testing_support::FaultyFileSystem files;
+        std::optional<Qt::CursorShape> shape;
+        bool read = false;
+        files.BeforeCall(testing_support::FileCall::Read, 1, [&] {
+            read = true;
+            if (const QCursor* cursor = QApplication::overrideCursor()) shape = cursor->shape();
+        });
         const rtl::ScopedFileSystem scoped(files);
         ModalDriver driver;
         driver.Choose(Q(source));
@@ -360,8 +337,8 @@ private slots:
         QTest::mouseClick(Button(lowerButton ? Form1->Button2 : Form1->Button1), Qt::LeftButton);
         ExpectNothingUnexpected(driver);
 
-        QVERIFY(files.read);
-        QCOMPARE(files.shape, std::optional<Qt::CursorShape>(static_cast<Qt::CursorShape>(workingCursor)));
+        QVERIFY(read);
+        QCOMPARE(shape, std::optional<Qt::CursorShape>(static_cast<Qt::CursorShape>(workingCursor)));
         QVERIFY(driver.dialogs.at(0).normalCursor);
         QVERIFY(driver.boxes.at(0).normalCursor);
         QCOMPARE(QApplication::overrideCursor(), nullptr);

@@ -1,24 +1,26 @@
-// Drives the main window's form on the Windows side of the component layer,
-// through its real windows and the message loop: its layout, keys, the
-// system's file dialog, the message boxes, handlers that run inside one
-// another, and the start of the program as a launcher asks for it.
+// Drives the real main window on the Windows side of the component layer,
+// through its windows and the message loop: its layout, keys, the system's
+// file dialog, the message boxes, commands that run inside one another, and
+// the program started as a launcher asks.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string_view>
 
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "MainFormU/MainFormU.h"
+#include "commands/CommandFrame.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/Random.h"
 #include "platform/vcl/win32/Text.h"
 #include "platform/vcl/win32/Win32Native.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TestFiles.h"
 #include "tests/window/win32/ModalDriver.h"
-
-extern const std::string_view kMainFormUResource;
 
 // Rectangles compare and print as places: left, top, width × height.
 bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b); }
@@ -27,46 +29,37 @@ std::ostream& operator<<(std::ostream& out, const RECT& r) {
     return out << "(" << r.left << ", " << r.top << ", " << r.right - r.left << " x " << r.bottom - r.top << ")";
 }
 
+using namespace testing_support;
 using namespace window_tests;
 using vcl::HandleOf;
 
 namespace {
 
-constexpr char kRunFormArgument[] = "--run-form";
+// Seeds from the clock are times of day in milliseconds, so never this.
+constexpr std::uint64_t kUnseededMark = 1ull << 40;
 
-// The main window's form resource, with handlers that note their clicks and
-// then do what the test asks.
-class TTestForm : public vcl::TForm {
-public:
-    TTestForm() {
-        ReadForm(kMainFormUResource,
-                 {vcl::Published("OpenDialog1", OpenDialog1), vcl::Published("GroupBox1", GroupBox1),
-                  vcl::Published("Button1", Button1), vcl::Published("GroupBox2", GroupBox2),
-                  vcl::Published("Button2", Button2)},
-                 {{"Button1Click", [this](vcl::TObject* Sender) { Clicked(1, Sender); }},
-                  {"Button2Click", [this](vcl::TObject* Sender) { Clicked(2, Sender); }}});
-    }
+const std::wstring kSuccessDecrypted = L" успешно расшифрован :)!";
+const std::wstring kSuccessEncrypted = L" успешно зашифрован :)!";
 
-    vcl::TOpenDialog* OpenDialog1 = nullptr;
-    vcl::TGroupBox* GroupBox1 = nullptr;
-    vcl::TButton* Button1 = nullptr;
-    vcl::TGroupBox* GroupBox2 = nullptr;
-    vcl::TButton* Button2 = nullptr;
+// The program itself, as the build made it; set by main.
+std::filesystem::path programFile;
 
-    std::vector<int> clicks;
-    std::function<void()> onButton1;
-    std::function<void()> onButton2;
+std::wstring W(const std::string& path) { return vcl::Wide(path); }
 
-private:
-    void Clicked(int button, vcl::TObject* Sender) {
-        clicks.push_back(button);
-        EXPECT_EQ(Sender, button == 1 ? Button1 : Button2);
-        const std::function<void()> action = button == 1 ? onButton1 : onButton2;
-        if (action) action();
-    }
-};
+// The file's bytes, or nothing when there is no such file.
+std::optional<Bytes> Contents(const std::string& path) {
+    if (!Exists(path)) return std::nullopt;
+    return ReadBytes(path);
+}
 
-TTestForm* Form = nullptr;
+// Writes `source` and its coded file; returns the coded file's path.
+std::string WriteCodedFile(const std::string& source, const Bytes& bytes) {
+    WriteBytes(source, bytes);
+    ScriptedWindow window;
+    window.WillChoose(source);
+    commands::RunCommand(commands::EncryptCommand(), window);
+    return source + "_coded";
+}
 
 RECT WindowRect(HWND window) {
     RECT rect;
@@ -116,7 +109,7 @@ void Click(const vcl::TButton* button) { SendMessageW(HandleOf(*button), BM_CLIC
 MONITORINFO MonitorOfForm() {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(HandleOf(*Form), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    GetMonitorInfoW(MonitorFromWindow(HandleOf(*Form1), MONITOR_DEFAULTTOPRIMARY), &monitor);
     return monitor;
 }
 
@@ -124,22 +117,19 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vcl::Application.Initialize();
-        vcl::Application.CreateForm(Form);
-        Form->Show();
-        ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == HandleOf(*Form); }));
-        dir_ = std::filesystem::temp_directory_path() / ("morvek-window-" + std::to_string(GetCurrentProcessId()));
-        std::filesystem::create_directories(dir_);
+        vcl::Application.CreateForm(Form1);
+        Form1->Show();
+        ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == HandleOf(*Form1); }));
     }
 
     void TearDown() override {
         if (vcl::Application.MainForm()) {
-            PostMessageW(HandleOf(*Form), WM_CLOSE, 0, 0);
+            PostMessageW(HandleOf(*Form1), WM_CLOSE, 0, 0);
             vcl::Application.Run();
         }
-        // The file dialog moves the current folder into the folder it shows.
+        // The file dialog moves the current folder into the folder it shows,
+        // which could then not be removed.
         SetCurrentDirectoryW(std::filesystem::temp_directory_path().c_str());
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
 
     void ExpectNothingUnexpected(const ModalDriver& driver) {
@@ -147,13 +137,13 @@ protected:
         EXPECT_TRUE(driver.Finished());
     }
 
-    std::string File(const char* name) const { return vcl::Utf8((dir_ / name).wstring()); }
+    std::string File(const char* name) const { return dir_.File(name); }
 
-    std::filesystem::path dir_;
+    TempDir dir_;
 };
 
 TEST_F(WindowTest, OpensAtItsDesignedPlaceWithItsCaptions) {
-    HWND window = HandleOf(*Form);
+    HWND window = HandleOf(*Form1);
     EXPECT_EQ(WindowRect(window), Rect(329, 234, 223, 287));
     EXPECT_EQ(TextOf(window), L"MorvekCoDec");
     const LONG_PTR style = StyleOf(window);
@@ -164,19 +154,19 @@ TEST_F(WindowTest, OpensAtItsDesignedPlaceWithItsCaptions) {
     EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), reinterpret_cast<LONG_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
 
     const LONG clientWidth = ClientOf(window).right;
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox1)), Rect(0, 0, clientWidth, 57));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox2)), Rect(0, 57, clientWidth, 56));
-    EXPECT_EQ(TextOf(HandleOf(*Form->GroupBox1)), L"");
-    EXPECT_EQ(TextOf(HandleOf(*Form->GroupBox2)), L"");
-    EXPECT_EQ(GetParent(HandleOf(*Form->Button1)), HandleOf(*Form->GroupBox1));
-    EXPECT_EQ(GetParent(HandleOf(*Form->Button2)), HandleOf(*Form->GroupBox2));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->Button1)), Rect(8, 16, 201, 25));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->Button2)), Rect(8, 16, 201, 25));
-    EXPECT_EQ(TextOf(HandleOf(*Form->Button1)), L"Расшифровать файл");
-    EXPECT_EQ(TextOf(HandleOf(*Form->Button2)), L"Зашифровать файл");
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)), Rect(0, 0, clientWidth, 57));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)), Rect(0, 57, clientWidth, 56));
+    EXPECT_EQ(TextOf(HandleOf(*Form1->GroupBox1)), L"");
+    EXPECT_EQ(TextOf(HandleOf(*Form1->GroupBox2)), L"");
+    EXPECT_EQ(GetParent(HandleOf(*Form1->Button1)), HandleOf(*Form1->GroupBox1));
+    EXPECT_EQ(GetParent(HandleOf(*Form1->Button2)), HandleOf(*Form1->GroupBox2));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->Button1)), Rect(8, 16, 201, 25));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->Button2)), Rect(8, 16, 201, 25));
+    EXPECT_EQ(TextOf(HandleOf(*Form1->Button1)), L"Расшифровать файл");
+    EXPECT_EQ(TextOf(HandleOf(*Form1->Button2)), L"Зашифровать файл");
 
     LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(HandleOf(*Form->Button1), WM_GETFONT, 0, 0)), sizeof font, &font);
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(HandleOf(*Form1->Button1), WM_GETFONT, 0, 0)), sizeof font, &font);
     EXPECT_EQ(std::wstring(font.lfFaceName), L"MS Sans Serif");
     EXPECT_EQ(font.lfHeight, -11);
     EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
@@ -212,7 +202,7 @@ void ExpectTheProgramsIcon(HICON icon) {
 }
 
 TEST_F(WindowTest, ShowsTheProgramsSixteenColourIconInTheTitleBarAndTheTaskBar) {
-    HWND window = HandleOf(*Form);
+    HWND window = HandleOf(*Form1);
     ExpectTheProgramsIcon(reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0)));
     EXPECT_NE(SendMessageW(window, WM_GETICON, ICON_SMALL, 0), 0);
     HWND application = GetWindow(window, GW_OWNER);
@@ -229,7 +219,7 @@ struct ScrollCase {
 class WindowScrollTest : public WindowTest, public ::testing::WithParamInterface<ScrollCase> {};
 
 TEST_P(WindowScrollTest, ScrollsVerticallyOnlyWhenTooShort) {
-    HWND window = HandleOf(*Form);
+    HWND window = HandleOf(*Form1);
     RECT outer{0, 0, GetParam().client.cx, GetParam().client.cy};
     AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(StyleOf(window) & ~WS_VSCROLL), FALSE,
                              static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), GetDpiForWindow(window));
@@ -238,9 +228,9 @@ TEST_P(WindowScrollTest, ScrollsVerticallyOnlyWhenTooShort) {
     EXPECT_EQ((StyleOf(window) & WS_VSCROLL) != 0, GetParam().verticalBar);
     EXPECT_FALSE(StyleOf(window) & WS_HSCROLL);
     const LONG clientWidth = ClientOf(window).right;
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox1)).right, clientWidth);
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox2)).right, clientWidth);
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->Button1)), Rect(8, 16, 201, 25));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)).right, clientWidth);
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).right, clientWidth);
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->Button1)), Rect(8, 16, 201, 25));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowScrollTest,
@@ -253,24 +243,24 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowScrollTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, ScrollingMovesTheBoxesUp) {
-    HWND window = HandleOf(*Form);
+    HWND window = HandleOf(*Form1);
     RECT outer = WindowRect(window);
     SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, 100, SWP_NOMOVE | SWP_NOZORDER);
     SendMessageW(window, WM_VSCROLL, SB_BOTTOM, 0);
     const LONG clientHeight = ClientOf(window).bottom;
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox2)).bottom, clientHeight);
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).bottom, clientHeight);
     SendMessageW(window, WM_VSCROLL, SB_TOP, 0);
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox1)).top, 0);
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)).top, 0);
 }
 
 TEST_F(WindowTest, UpperButtonHasTheFocusAndTabMovesOn) {
-    EXPECT_EQ(GetFocus(), HandleOf(*Form->Button1));
+    EXPECT_EQ(GetFocus(), HandleOf(*Form1->Button1));
     PressKey(VK_TAB);
     Pump(20);
-    EXPECT_EQ(GetFocus(), HandleOf(*Form->Button2));
+    EXPECT_EQ(GetFocus(), HandleOf(*Form1->Button2));
     PressKey(VK_TAB);
     Pump(20);
-    EXPECT_EQ(GetFocus(), HandleOf(*Form->Button1));
+    EXPECT_EQ(GetFocus(), HandleOf(*Form1->Button1));
 }
 
 struct KeyCase {
@@ -281,14 +271,22 @@ struct KeyCase {
 
 class WindowKeyTest : public WindowTest, public ::testing::WithParamInterface<KeyCase> {};
 
+// Which command ran shows in the noise generator: only encrypt reseeds.
 TEST_P(WindowKeyTest, KeysClickTheFocusedButton) {
     if (GetParam().lowerButton) {
         PressKey(VK_TAB);
         Pump(20);
     }
+    rtl::GlobalRandom().Seed(kUnseededMark);
+    ModalDriver driver;
+    driver.Cancel();
     PressKey(GetParam().key);
-    Pump(50);
-    EXPECT_EQ(Form->clicks, std::vector<int>{GetParam().lowerButton ? 2 : 1});
+    ASSERT_TRUE(PumpUntil([&] { return driver.Finished(); }));
+    Pump(20);
+    ExpectNothingUnexpected(driver);
+    ASSERT_EQ(driver.dialogs.size(), 1u);
+    EXPECT_EQ(driver.dialogs[0].title, L"Выберите файл");
+    EXPECT_EQ(rtl::GlobalRandom().SeedValue() != kUnseededMark, GetParam().lowerButton);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, WindowKeyTest,
@@ -298,37 +296,81 @@ INSTANTIATE_TEST_SUITE_P(Keys, WindowKeyTest,
                                            KeyCase{"lower_Space", true, VK_SPACE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowTest, DialogPlacedInTheUpperThirdOffersTheLastFileInItsFolder) {
-    const std::string first = File("report.txt");
-    const std::string typedMissing = File("missing.bin");
-    std::vector<bool> confirmed;
-    Form->onButton1 = [&] {
-        Form->OpenDialog1->Title = "Выберите файл";
-        confirmed.push_back(Form->OpenDialog1->Execute());
-    };
+TEST_F(WindowTest, BothCommandsRunThroughTheDialogAndShareItsPath) {
+    const std::string source = File("report.txt");
+    const Bytes bytes = RandomBytes(1000, 3);
+    WriteBytes(source, bytes);
     ModalDriver driver;
-    driver.Choose(vcl::Wide(first));
-    Click(Form->Button1);
-    EXPECT_EQ(Form->OpenDialog1->FileName, first);
-    driver.Choose(vcl::Wide(typedMissing));
-    Click(Form->Button1);
-    driver.Cancel(vcl::Wide(File("other.bin")));
-    Click(Form->Button1);
+    driver.Choose(W(source));
+    driver.CloseBox();
+    Click(Form1->Button2);
+    driver.Choose(W(source + "_coded"));
+    driver.CloseBox(VK_ESCAPE);
+    Click(Form1->Button1);
+    driver.Cancel();
+    Click(Form1->Button2);
     ExpectNothingUnexpected(driver);
 
-    EXPECT_EQ(confirmed, (std::vector<bool>{true, true, false}));
-    EXPECT_EQ(Form->OpenDialog1->FileName, typedMissing);
-    ASSERT_EQ(driver.dialogs.size(), 3u);
-    EXPECT_EQ(driver.dialogs[0].title, L"Выберите файл");
-    EXPECT_EQ(driver.dialogs[0].offered, L"");
-    EXPECT_EQ(driver.dialogs[1].folder, dir_.wstring());
-    EXPECT_EQ(driver.dialogs[1].offered, L"report.txt");
-    EXPECT_EQ(driver.dialogs[2].offered, L"missing.bin");
+    EXPECT_EQ(Contents(source + "_coded").value_or(Bytes()).size(), 4 + 48 * bytes.size());
+    EXPECT_EQ(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
+    ASSERT_EQ(driver.boxes.size(), 2u);
+    EXPECT_EQ(driver.boxes[0].caption, L"Information");
+    EXPECT_EQ(driver.boxes[0].text, L"Файл " + W(source) + kSuccessEncrypted);
+    EXPECT_EQ(driver.boxes[0].icon, LoadIconW(nullptr, IDI_INFORMATION));
+    EXPECT_EQ(driver.boxes[1].caption, L"Information");
+    EXPECT_EQ(driver.boxes[1].text, L"Файл " + W(source) + L"_coded" + kSuccessDecrypted);
 
+    ASSERT_EQ(driver.dialogs.size(), 3u);
     const RECT area = MonitorOfForm().rcWork;
     const RECT placed = driver.dialogs[0].frame;
     EXPECT_LE(std::abs((placed.left - area.left) - (area.right - placed.right)), 1);
     EXPECT_LE(std::abs((placed.top - area.top) - (area.bottom - placed.bottom) / 2), 1);
+    EXPECT_FALSE(driver.dialogs[0].readOnlyBoxShown);
+    EXPECT_EQ(driver.dialogs[0].offered, L"");
+    EXPECT_EQ(driver.dialogs[1].folder, dir_.Path().wstring());
+    EXPECT_EQ(driver.dialogs[1].offered, L"report.txt");
+    EXPECT_EQ(driver.dialogs[2].offered, L"report.txt_coded");
+    EXPECT_EQ(Form1->OpenDialog1->FileName, source + "_coded");
+}
+
+class WindowCancelTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WindowCancelTest, CancellingChangesNothing) {
+    const bool lowerButton = GetParam();
+    const std::string chosen = File("chosen.bin");
+    const std::string typed = File("typed.bin");
+    WriteBytes(typed, {1, 2, 3});
+    Form1->OpenDialog1->FileName = chosen;
+    rtl::GlobalRandom().Seed(kUnseededMark);
+    ModalDriver driver;
+    driver.Cancel(W(typed));
+    Click(lowerButton ? Form1->Button2 : Form1->Button1);
+    ExpectNothingUnexpected(driver);
+
+    EXPECT_TRUE(driver.boxes.empty());
+    EXPECT_FALSE(Exists(typed + "_coded"));
+    EXPECT_FALSE(Exists(typed + "_decoded"));
+    EXPECT_EQ(Form1->OpenDialog1->FileName, chosen);
+    EXPECT_EQ(rtl::GlobalRandom().SeedValue() != kUnseededMark, lowerButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, WindowCancelTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "encrypt" : "decrypt"); });
+
+TEST_F(WindowTest, TypedMissingFileGivesAnErrorBox) {
+    const std::string missing = File("missing.bin");
+    ModalDriver driver;
+    driver.Choose(W(missing));
+    driver.CloseBox();
+    Click(Form1->Button1);
+    ExpectNothingUnexpected(driver);
+
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].caption, L"Error");
+    EXPECT_EQ(driver.boxes[0].text, L"Fatal error: File not found");
+    EXPECT_EQ(driver.boxes[0].icon, LoadIconW(nullptr, IDI_ERROR));
+    EXPECT_FALSE(Exists(missing + "_decoded"));
+    EXPECT_EQ(Form1->OpenDialog1->FileName, missing);
 }
 
 struct BoxCase {
@@ -372,100 +414,92 @@ INSTANTIATE_TEST_SUITE_P(Boxes, WindowBoxTest,
                                            BoxCase{"error_Escape", vcl::mtError, VK_ESCAPE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowTest, DialogsAndBoxesShowTheNormalCursorWhileTheScreenShowsAWaitCursor) {
-    HCURSOR duringWork = nullptr;
-    Form->onButton2 = [&] {
-        vcl::Screen.SetCursor(vcl::TCursor::crHourGlass);
-        Form->OpenDialog1->Execute();
-        duringWork = GetCursor();
-        vcl::MessageDlg("done", vcl::mtInformation, {vcl::mbOK}, 0);
-        vcl::Screen.SetCursor(vcl::TCursor::crDefault);
-    };
+struct CursorCase {
+    const char* name;
+    bool lowerButton;
+    LPCWSTR workingCursor;
+};
+
+class WindowCursorTest : public WindowTest, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(WindowCursorTest, DialogsAndBoxesKeepTheNormalCursorWhileCommandsShowAWaitCursor) {
+    const std::string source = WriteCodedFile(File("data.bin"), RandomBytes(100, 5));
+    FaultyFileSystem files;
+    std::optional<HCURSOR> atFirstRead;
+    files.BeforeCall(FileCall::Read, 1, [&atFirstRead] { atFirstRead = GetCursor(); });
+    const rtl::ScopedFileSystem scoped(files);
     ModalDriver driver;
-    driver.Choose(vcl::Wide(File("any.bin")));
+    driver.Choose(W(source));
     driver.CloseBox();
-    Click(Form->Button2);
+    Click(GetParam().lowerButton ? Form1->Button2 : Form1->Button1);
     ExpectNothingUnexpected(driver);
 
-    EXPECT_EQ(duringWork, LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_EQ(atFirstRead, std::optional<HCURSOR>(LoadCursorW(nullptr, GetParam().workingCursor)));
     EXPECT_TRUE(driver.dialogs.at(0).normalCursor);
     EXPECT_TRUE(driver.boxes.at(0).normalCursor);
     EXPECT_EQ(vcl::Screen.Cursor(), vcl::TCursor::crDefault);
 }
 
-// A handler that dispatches window events as a decrypt does, until it has
-// been told to stop or has dispatched `passes` times.
-void DispatchLikeADecrypt(const bool& stop, int passes, bool& working) {
-    working = true;
-    for (int pass = 0; pass < passes && !stop; ++pass) {
-        vcl::Application.ProcessMessages();
-        Sleep(1);
-    }
-    working = false;
-}
+INSTANTIATE_TEST_SUITE_P(Commands, WindowCursorTest,
+                         ::testing::Values(CursorCase{"decrypt", false, IDC_APPSTARTING},
+                                           CursorCase{"encrypt", true, IDC_WAIT}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowTest, ClickDuringADispatchingHandlerRunsInsideIt) {
-    bool working = false;
-    bool innerDone = false;
-    std::vector<std::string> order;
-    Form->onButton1 = [&] {
-        DispatchLikeADecrypt(innerDone, 10'000, working);
-        order.push_back("outer");
-    };
-    Form->onButton2 = [&] {
-        Form->OpenDialog1->Execute();
-        vcl::MessageDlg("inner", vcl::mtInformation, {vcl::mbOK}, 0);
-        order.push_back("inner");
-        innerDone = true;
-    };
+// The window answers during a decrypt: a click there runs a whole second
+// command, and the first then ends with its own path in its box.
+TEST_F(WindowTest, CommandStartedDuringADecryptRunsInsideIt) {
+    const Bytes outerBytes = RandomBytes(20'000, 11);
+    const std::string outer = WriteCodedFile(File("outer.bin"), outerBytes);
+    const std::string inner = File("inner.bin");
+    WriteBytes(inner, {7, 8, 9});
     ModalDriver driver;
-    driver.WhileWorking([&] { return working; }, [] { Click(Form->Button2); });
-    driver.Choose(vcl::Wide(File("inner.bin")));
+    driver.Choose(W(outer));
+    driver.WhileWorking([&] { return Exists(outer + "_decoded"); }, [] { Click(Form1->Button2); });
+    driver.Choose(W(inner));
     driver.CloseBox();
-    Click(Form->Button1);
+    driver.CloseBox();
+    Click(Form1->Button1);
     ExpectNothingUnexpected(driver);
 
-    EXPECT_EQ(order, (std::vector<std::string>{"inner", "outer"}));
-    EXPECT_EQ(Form->clicks, (std::vector<int>{1, 2}));
+    ASSERT_EQ(driver.boxes.size(), 2u);
+    EXPECT_EQ(driver.boxes[0].text, L"Файл " + W(inner) + kSuccessEncrypted);
+    EXPECT_EQ(driver.boxes[1].text, L"Файл " + W(outer) + kSuccessDecrypted);
+    EXPECT_EQ(Contents(outer + "_decoded"), std::optional<Bytes>(outerBytes));
+    EXPECT_EQ(Contents(inner + "_coded").value_or(Bytes()).size(), 4u + 48 * 3);
+    EXPECT_EQ(Form1->OpenDialog1->FileName, inner);
 }
 
-// Closing the window while a handler dispatches ends the program only once
-// the handler is done; the window stays meanwhile, and a box does not wait.
-TEST_F(WindowTest, ClosingDuringADispatchingHandlerLetsItFinishThenEnds) {
-    bool working = false;
-    const bool never = false;
-    bool stayedOnScreen = false;
-    vcl::TModalResult boxResult = vcl::TModalResult::mrOk;
-    int passesAfterClose = 0;
-    Form->onButton1 = [&] {
-        DispatchLikeADecrypt(never, 300, working);
-        passesAfterClose = vcl::Application.Terminated() ? 1 : 0;
-        boxResult = vcl::MessageDlg("done", vcl::mtInformation, {vcl::mbOK}, 0);
-    };
+// Closing the window during a decrypt ends the program only once the
+// decrypt has written its whole file; its box does not wait for anyone.
+TEST_F(WindowTest, ClosingDuringADecryptLetsItFinishThenEnds) {
+    const Bytes bytes = RandomBytes(50'000, 13);
+    const std::string coded = WriteCodedFile(File("big.bin"), bytes);
     ModalDriver driver;
-    driver.WhileWorking([&] { return working; }, [&] {
-        SendMessageW(HandleOf(*Form), WM_CLOSE, 0, 0);
-        stayedOnScreen = IsWindowVisible(HandleOf(*Form));
+    driver.Choose(W(coded));
+    bool stayedOnScreen = false;
+    driver.WhileWorking([&] { return Exists(coded + "_decoded"); }, [&stayedOnScreen] {
+        SendMessageW(HandleOf(*Form1), WM_CLOSE, 0, 0);
+        stayedOnScreen = IsWindowVisible(HandleOf(*Form1));
     });
-    PostMessageW(HandleOf(*Form->Button1), BM_CLICK, 0, 0);
+    PostMessageW(HandleOf(*Form1->Button1), BM_CLICK, 0, 0);
     vcl::Application.Run();
 
     ExpectNothingUnexpected(driver);
     EXPECT_TRUE(stayedOnScreen);
-    EXPECT_EQ(passesAfterClose, 1);
-    EXPECT_EQ(boxResult, vcl::TModalResult::mrNone);
+    EXPECT_TRUE(driver.boxes.empty());
+    EXPECT_EQ(Contents(coded + "_decoded"), std::optional<Bytes>(bytes));
     EXPECT_EQ(vcl::Application.MainForm(), nullptr);
 }
 
 // At 120 pixels per inch the font keeps its size in points and the controls
 // grow with its text height; the window keeps its outer size.
 TEST_F(WindowTest, ScalesWhenItsMonitorChangesDensity) {
-    HWND window = HandleOf(*Form);
+    HWND window = HandleOf(*Form1);
     RECT suggested = Rect(100, 120, 400, 500);
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
 
     LOGFONTW font{};
-    const auto handle = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*Form->Button1), WM_GETFONT, 0, 0));
+    const auto handle = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*Form1->Button1), WM_GETFONT, 0, 0));
     GetObjectW(handle, sizeof font, &font);
     EXPECT_EQ(font.lfHeight, -14);
     HDC dc = GetDC(window);
@@ -478,14 +512,14 @@ TEST_F(WindowTest, ScalesWhenItsMonitorChangesDensity) {
     EXPECT_GT(textHeight, 13);
     const auto scaled = [textHeight](int designed) { return MulDiv(designed, textHeight, 13); };
     EXPECT_EQ(WindowRect(window), Rect(100, 120, 223, 287));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->Button1)), Rect(scaled(8), scaled(16), scaled(201), scaled(25)));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox1)).bottom, scaled(57));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox2)).top, scaled(57));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form->GroupBox2)).bottom, scaled(57) + scaled(56));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->Button1)), Rect(scaled(8), scaled(16), scaled(201), scaled(25)));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)).bottom, scaled(57));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).top, scaled(57));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).bottom, scaled(57) + scaled(56));
 }
 
 TEST_F(WindowTest, MinimizingHidesTheFormAndMinimizesTheApplication) {
-    HWND window = HandleOf(*Form);
+    HWND window = HandleOf(*Form1);
     HWND application = GetWindow(window, GW_OWNER);
     SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     Pump(50);
@@ -498,8 +532,7 @@ TEST_F(WindowTest, MinimizingHidesTheFormAndMinimizesTheApplication) {
     EXPECT_EQ(WindowRect(window), Rect(329, 234, 223, 287));
 }
 
-// The program started by a launcher: a copy of this test program under
-// another name, which runs the form as the program does.
+// The program started by a launcher, as a copy under another name.
 class StartUpTest : public ::testing::TestWithParam<int> {};
 
 struct StartedWindows {
@@ -529,12 +562,11 @@ StartedWindows FindWindowsOf(DWORD process) {
 }
 
 TEST_P(StartUpTest, HonoursTheLaunchersShowRequest) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const std::filesystem::path copy =
-        std::filesystem::temp_directory_path() / ("MorvekCoDec.Started-" + std::to_string(GetParam()) + ".exe");
-    std::filesystem::copy_file(self, copy, std::filesystem::copy_options::overwrite_existing);
-    std::wstring commandLine = L"\"" + copy.wstring() + L"\" " + vcl::Wide(kRunFormArgument);
+    ASSERT_FALSE(programFile.empty()) << "the program's file is the first argument";
+    const TempDir dir;
+    const std::filesystem::path copy = dir.Path() / "MorvekCoDec.Started.exe";
+    std::filesystem::copy_file(programFile, copy);
+    std::wstring commandLine = L"\"" + copy.wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -577,8 +609,6 @@ TEST_P(StartUpTest, HonoursTheLaunchersShowRequest) {
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 10'000), WAIT_OBJECT_0);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    std::error_code ignored;
-    std::filesystem::remove(copy, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, StartUpTest,
@@ -594,13 +624,14 @@ INSTANTIATE_TEST_SUITE_P(Requests, StartUpTest,
 
 }  // namespace
 
+// The program's file comes as the first argument, given the Unix way under
+// Wine, whose drive Z: is the Unix root.
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string_view(argv[1]) == kRunFormArgument) {
-        vcl::Application.Initialize();
-        vcl::Application.CreateForm(Form);
-        vcl::Application.Run();
-        return 0;
-    }
     ::testing::InitGoogleTest(&argc, argv);
+    if (argc > 1) {
+        std::string path = argv[1];
+        if (path.starts_with('/')) path = "Z:" + path;
+        programFile = std::filesystem::path(vcl::Wide(path)).make_preferred();
+    }
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,23 @@
+// What the console front end needs of the process's console. Each system
+// has its own implementation in a folder of its own.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace console {
+
+enum class StandardStream { Input, Output, Error };
+
+// The arguments after the program's name, as UTF-8.
+std::vector<std::string> ProgramArguments(int argc, char* argv[]);
+
+bool IsTerminal(StandardStream stream);
+
+// Standard output and standard error for UTF-8 text, shown correctly on the
+// system's console and passed on as UTF-8 bytes when redirected.
+std::ostream& StandardOutput();
+std::ostream& StandardError();
+
+}  // namespace console

@@ -1,0 +1,169 @@
+// The file system on POSIX calls. Every errno becomes an I/O result code
+// here and nowhere else.
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/IoErrors.h"
+#include "platform/rtl/posix/ErrnoCodes.h"
+
+namespace rtl {
+namespace {
+
+int Fd(FileHandle file) { return static_cast<int>(file); }
+
+int LastCode() { return posix::CodeFromErrno(errno); }
+
+FileStatus StatusFrom(const struct stat& info) {
+    FileStatus status;
+    status.volume = info.st_dev;
+    status.fileIndex = info.st_ino;
+    status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    status.permissions = info.st_mode & 0777;
+    status.isDirectory = S_ISDIR(info.st_mode);
+    status.isRegular = S_ISREG(info.st_mode);
+    return status;
+}
+
+std::string ParentFolder(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The code for an open that failed with `error`: a missing file in a
+// missing folder is an invalid name rather than a missing file.
+int OpenFailureCode(const std::string& path, int error) {
+    if (error == ENOENT) {
+        struct stat folder;
+        if (::stat(ParentFolder(path).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return io::kInvalidFilename;
+    }
+    return posix::CodeFromErrno(error);
+}
+
+// Opens non-blocking, so that a FIFO without a writer does not hang us, then
+// makes the descriptor blocking. Returns 0 or an errno value.
+int OpenBlocking(const std::string& path, int flags, mode_t permissions, int& fd) {
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    const int current = ::fcntl(fd, F_GETFL);
+    if (current < 0 || ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK) < 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    return 0;
+}
+
+class PosixFileSystem final : public FileSystem {
+public:
+    int OpenForReading(const std::string& path, FileHandle& file) override {
+        int fd;
+        if (const int error = OpenBlocking(path, O_RDONLY, 0, fd)) return OpenFailureCode(path, error);
+        file = fd;
+        return 0;
+    }
+
+    int OpenForWriting(const std::string& path, unsigned permissions, FileHandle& file, bool& created) override {
+        const auto mode = static_cast<mode_t>(permissions);
+        int fd;
+        created = true;
+        int error = OpenBlocking(path, O_WRONLY | O_CREAT | O_EXCL, mode, fd);
+        if (error == EEXIST) {
+            created = false;
+            error = OpenBlocking(path, O_WRONLY, 0, fd);
+            if (error == ENOENT) {
+                // A dangling link: create the file it names.
+                created = true;
+                error = OpenBlocking(path, O_WRONLY | O_CREAT, mode, fd);
+            }
+        }
+        if (error) return OpenFailureCode(path, error);
+        file = fd;
+        return 0;
+    }
+
+    int OpenStandardStream(StandardStream stream, FileHandle& file) override {
+        const int standard = stream == StandardStream::Input ? STDIN_FILENO : STDOUT_FILENO;
+        const int fd = ::fcntl(standard, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return LastCode();
+        file = fd;
+        return 0;
+    }
+
+    int Read(FileHandle file, void* buffer, std::size_t count, std::size_t& transferred) override {
+        ssize_t done;
+        do {
+            done = ::read(Fd(file), buffer, count);
+        } while (done < 0 && errno == EINTR);
+        if (done < 0) return LastCode();
+        transferred = static_cast<std::size_t>(done);
+        return 0;
+    }
+
+    int Write(FileHandle file, const void* buffer, std::size_t count, std::size_t& transferred) override {
+        ssize_t done;
+        do {
+            done = ::write(Fd(file), buffer, count);
+        } while (done < 0 && errno == EINTR);
+        if (done < 0) return LastCode();
+        transferred = static_cast<std::size_t>(done);
+        return 0;
+    }
+
+    int Seek(FileHandle file, std::uint64_t offset) override {
+        if (offset > static_cast<std::uint64_t>(INT64_MAX)) return io::kFileTooLarge;
+        return ::lseek(Fd(file), static_cast<off_t>(offset), SEEK_SET) < 0 ? LastCode() : 0;
+    }
+
+    int Status(FileHandle file, FileStatus& status) override {
+        struct stat info;
+        if (::fstat(Fd(file), &info) < 0) return LastCode();
+        status = StatusFrom(info);
+        return 0;
+    }
+
+    int Truncate(FileHandle file, std::uint64_t length) override {
+        int result;
+        do {
+            result = ::ftruncate(Fd(file), static_cast<off_t>(length));
+        } while (result < 0 && errno == EINTR);
+        return result < 0 ? LastCode() : 0;
+    }
+
+    int Sync(FileHandle file) override {
+        int result;
+        do {
+            result = ::fsync(Fd(file));
+        } while (result < 0 && errno == EINTR);
+        return result < 0 ? LastCode() : 0;
+    }
+
+    int SyncFolderEntry(const std::string& path) override {
+        int folder;
+        if (const int error = OpenBlocking(ParentFolder(path), O_RDONLY | O_DIRECTORY, 0, folder))
+            return posix::CodeFromErrno(error);
+        const int result = Sync(folder);
+        ::close(folder);
+        return result;
+    }
+
+    int Close(FileHandle file) override {
+        // Linux releases the descriptor even when close reports an error,
+        // so it must not be retried.
+        return ::close(Fd(file)) < 0 && errno != EINTR ? LastCode() : 0;
+    }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+    static PosixFileSystem system;
+    return system;
+}
+
+}  // namespace rtl
