@@ -174,6 +174,14 @@ TEST_F(WindowTest, OpensAtItsDesignedPlaceWithItsCaptions) {
     EXPECT_FALSE(font.lfItalic);
 }
 
+// The program's manifest: per-monitor density awareness, and the current
+// common controls, whose buttons know their ideal size.
+TEST_F(WindowTest, DeclaresPerMonitorDensityAndUsesTheCurrentCommonControls) {
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()), DPI_AWARENESS_PER_MONITOR_AWARE);
+    SIZE ideal{};
+    EXPECT_TRUE(SendMessageW(HandleOf(*Form1->Button1), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+}
+
 int DistinctColours(HICON icon, SIZE& size) {
     ICONINFO info{};
     GetIconInfo(icon, &info);
