@@ -53,6 +53,15 @@ std::string WriteCodedFile(const std::string& source, const Bytes& bytes) {
     return source + "_coded";
 }
 
+// A form of one button whose resource is the test's.
+class TProbeForm : public vcl::TForm {
+public:
+    explicit TProbeForm(std::string_view resource) {
+        ReadForm(resource, {vcl::Published("Button1", Button1)}, {{"Button1Click", [](vcl::TObject*) {}}});
+    }
+    vcl::TButton* Button1 = nullptr;
+};
+
 int DistinctColours(const QImage& image) {
     std::set<QRgb> colours;
     for (int y = 0; y < image.height(); ++y)
@@ -124,6 +133,40 @@ private slots:
         QVERIFY(Button(Form1->Button2)->shortcut().isEmpty());
         QCOMPARE(Button(Form1->Button1)->font().family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(QFontInfo(Button(Form1->Button1)->font()).pixelSize(), 11);
+    }
+
+    void formResourceMistakesAreReported_data() {
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<QString>("error");
+        const auto form = [](const char* inside, const char* button = "") {
+            return QStringLiteral("object Form1: TForm1\n  Color = clBtnFace\n%1  object Button1: TButton\n"
+                                  "    OnClick = Button1Click\n%2  end\nend\n")
+                .arg(QString::fromUtf8(inside), QString::fromUtf8(button));
+        };
+        QTest::newRow("well formed") << form("") << QString();
+        QTest::newRow("unknown class") << form("  object Box: TPanel\n  end\n") << "line 3: no class TPanel";
+        QTest::newRow("unknown setting") << form("", "    Colour = 3\n") << "line 5: no setting Colour here";
+        QTest::newRow("unknown handler") << form("", "    OnClick = Button2Click\n") << "line 5: no handler Button2Click";
+        QTest::newRow("unknown event") << form("", "    OnDblClick = Button1Click\n") << "line 5: no event OnDblClick here";
+        QTest::newRow("other colour") << form("  Font.Color = clRed\n") << "line 3: no colour clRed for Font.Color";
+        QTest::newRow("no such field")
+            << QStringLiteral("object Form1: TForm1\nend\n") << "line 1: no component Button1 of its field's class";
+        QTest::newRow("field of another class")
+            << QStringLiteral("object Form1: TForm1\n  object Button1: TGroupBox\n  end\nend\n")
+            << "line 1: no component Button1 of its field's class";
+    }
+
+    void formResourceMistakesAreReported() {
+        QFETCH(QString, resource);
+        QFETCH(QString, error);
+        const std::string text = resource.toStdString();
+        try {
+            TProbeForm probe(text);
+            QVERIFY(error.isEmpty());
+            QCOMPARE(probe.Button1->Name, std::string("Button1"));
+        } catch (const vcl::EFormError& thrown) {
+            QCOMPARE(QString::fromUtf8(thrown.what()), "form resource, " + error);
+        }
     }
 
     void showsItsOwnSixteenColourIcon() {
