@@ -1,5 +1,7 @@
 #include "tests/support/TestFiles.h"
 
+#include "commands/CommandFrame.h"
+
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -43,6 +45,19 @@ Bytes ReadBytes(const std::string& path) {
 bool Exists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
+}
+
+std::optional<Bytes> Contents(const std::string& path) {
+    if (!Exists(path)) return std::nullopt;
+    return ReadBytes(path);
+}
+
+std::string WriteCodedFile(const std::string& source, const Bytes& bytes) {
+    WriteBytes(source, bytes);
+    ScriptedWindow window;
+    window.WillChoose(source);
+    commands::RunCommand(commands::EncryptCommand(), window);
+    return source + "_coded";
 }
 
 Bytes RandomBytes(std::size_t count, std::uint32_t seed) {

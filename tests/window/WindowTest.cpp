@@ -12,7 +12,6 @@
 #include <set>
 
 #include "MainFormU/MainFormU.h"
-#include "commands/CommandFrame.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Random.h"
 #include "platform/vcl/qt/QtNative.h"
@@ -37,21 +36,6 @@ QString Q(const std::string& path) { return QString::fromStdString(path); }
 QWidget* Window() { return vcl::WidgetOf(*Form1); }
 QGroupBox* Box(const vcl::TGroupBox* box) { return static_cast<QGroupBox*>(vcl::WidgetOf(*box)); }
 QPushButton* Button(const vcl::TButton* button) { return static_cast<QPushButton*>(vcl::WidgetOf(*button)); }
-
-// The file's bytes, or nothing when there is no such file.
-std::optional<Bytes> Contents(const std::string& path) {
-    if (!Exists(path)) return std::nullopt;
-    return ReadBytes(path);
-}
-
-// Writes `source` and its coded file; returns the coded file's path.
-std::string WriteCodedFile(const std::string& source, const Bytes& bytes) {
-    WriteBytes(source, bytes);
-    ScriptedWindow window;
-    window.WillChoose(source);
-    commands::RunCommand(commands::EncryptCommand(), window);
-    return source + "_coded";
-}
 
 // A form of one button whose resource is the test's.
 class TProbeForm : public vcl::TForm {

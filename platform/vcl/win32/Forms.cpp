@@ -85,16 +85,6 @@ void ForEachControl(const TControl& parent, const std::function<void(TControl&)>
     }
 }
 
-int TextHeightOf(HWND window, HFONT font) {
-    HDC dc = GetDC(window);
-    const HGDIOBJ previous = SelectObject(dc, font);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, previous);
-    ReleaseDC(window, dc);
-    return metrics.tmHeight;
-}
-
 std::vector<TControl*> TopAligned(const TForm& form) {
     std::vector<TControl*> aligned;
     for (TControl* control : form.Controls())
@@ -336,6 +326,16 @@ void Dispatch(MSG& message) {
 }  // namespace
 
 TForm* FormOf(HWND handle) { return dynamic_cast<TForm*>(ControlOf(handle)); }
+
+int TextHeightOf(HWND window, HFONT font) {
+    HDC dc = GetDC(window);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    return metrics.tmHeight;
+}
 
 void TForm::CreateNativeWindow() {
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | WS_CLIPSIBLINGS;

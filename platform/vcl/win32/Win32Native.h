@@ -36,4 +36,7 @@ TForm* FormOf(HWND handle);
 
 HCURSOR CursorOf(TCursor cursor);
 
+// The height of a line of text in `font`, as `window` shows it.
+int TextHeightOf(HWND window, HFONT font);
+
 }  // namespace vcl

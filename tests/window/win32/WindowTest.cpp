@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "MainFormU/MainFormU.h"
-#include "commands/CommandFrame.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Random.h"
 #include "platform/vcl/win32/Text.h"
@@ -45,21 +44,6 @@ const std::wstring kSuccessEncrypted = L" успешно зашифрован :)
 std::filesystem::path programFile;
 
 std::wstring W(const std::string& path) { return vcl::Wide(path); }
-
-// The file's bytes, or nothing when there is no such file.
-std::optional<Bytes> Contents(const std::string& path) {
-    if (!Exists(path)) return std::nullopt;
-    return ReadBytes(path);
-}
-
-// Writes `source` and its coded file; returns the coded file's path.
-std::string WriteCodedFile(const std::string& source, const Bytes& bytes) {
-    WriteBytes(source, bytes);
-    ScriptedWindow window;
-    window.WillChoose(source);
-    commands::RunCommand(commands::EncryptCommand(), window);
-    return source + "_coded";
-}
 
 RECT WindowRect(HWND window) {
     RECT rect;
@@ -510,13 +494,7 @@ TEST_F(WindowTest, ScalesWhenItsMonitorChangesDensity) {
     const auto handle = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*Form1->Button1), WM_GETFONT, 0, 0));
     GetObjectW(handle, sizeof font, &font);
     EXPECT_EQ(font.lfHeight, -14);
-    HDC dc = GetDC(window);
-    const HGDIOBJ previous = SelectObject(dc, handle);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, previous);
-    ReleaseDC(window, dc);
-    const int textHeight = metrics.tmHeight;
+    const int textHeight = vcl::TextHeightOf(window, handle);
     EXPECT_GT(textHeight, 13);
     const auto scaled = [textHeight](int designed) { return MulDiv(designed, textHeight, 13); };
     EXPECT_EQ(WindowRect(window), Rect(100, 120, 223, 287));
