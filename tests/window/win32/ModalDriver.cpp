@@ -140,7 +140,8 @@ void ModalDriver::Answer(HWND dialog, const std::wstring& typedName, WPARAM key)
     wchar_t folder[MAX_PATH] = {};
     SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
     HWND readOnly = GetDlgItem(dialog, chx1);
-    SeenDialog seen{TextOf(dialog), folder, TextOf(nameField), {}, NormalCursor(), readOnly && IsWindowVisible(readOnly)};
+    SeenDialog seen{TextOf(dialog), folder, TextOf(nameField), {}, NormalCursor(), readOnly && IsWindowVisible(readOnly),
+                    (GetWindowLongW(dialog, GWL_STYLE) & WS_THICKFRAME) != 0};
     GetWindowRect(dialog, &seen.frame);
     dialogs.push_back(seen);
     if (!typedName.empty()) SetWindowTextW(nameField, typedName.c_str());

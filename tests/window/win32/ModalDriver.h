@@ -21,6 +21,7 @@ struct SeenDialog {
     RECT frame;
     bool normalCursor;     // no wait cursor over it
     bool readOnlyBoxShown;
+    bool resizable;
 };
 
 struct SeenBox {

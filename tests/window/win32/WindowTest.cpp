@@ -318,6 +318,7 @@ TEST_F(WindowTest, BothCommandsRunThroughTheDialogAndShareItsPath) {
     EXPECT_LE(std::abs((placed.left - area.left) - (area.right - placed.right)), 1);
     EXPECT_LE(std::abs((placed.top - area.top) - (area.bottom - placed.bottom) / 2), 1);
     EXPECT_FALSE(driver.dialogs[0].readOnlyBoxShown);
+    EXPECT_TRUE(driver.dialogs[0].resizable);
     EXPECT_EQ(driver.dialogs[0].offered, L"");
     EXPECT_EQ(driver.dialogs[1].folder, dir_.Path().wstring());
     EXPECT_EQ(driver.dialogs[1].offered, L"report.txt");

@@ -6,7 +6,9 @@
 set -euo pipefail
 command="$1" state="$2"
 shift 2
-export WINEPREFIX="$state/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No .NET or HTML engine to install, and no debugger: a program that crashes
+# ends instead of waiting for one.
+export WINEPREFIX="$state/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 case "$command" in
 start)
   mkdir -p "$state"
