@@ -264,6 +264,10 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CLOSE:
         if (mainForm) PostMessageW(HandleOf(*mainForm), WM_CLOSE, 0, 0);
         return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) != SC_MINIMIZE || !mainForm) break;
+        MinimizeApplication();
+        return 0;
     case WM_SIZE:
         if (wParam == SIZE_RESTORED) RestoreApplication();
         break;

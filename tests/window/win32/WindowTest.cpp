@@ -505,18 +505,22 @@ TEST_F(WindowTest, ScalesWhenItsMonitorChangesDensity) {
     EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).bottom, scaled(57) + scaled(56));
 }
 
+// From the form's minimize box or from the application's entry in the task
+// bar, and restored from there.
 TEST_F(WindowTest, MinimizingHidesTheFormAndMinimizesTheApplication) {
     HWND window = HandleOf(*Form1);
     HWND application = GetWindow(window, GW_OWNER);
-    SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    Pump(50);
-    EXPECT_TRUE(IsIconic(application));
-    EXPECT_FALSE(IsWindowVisible(window));
-    ShowWindow(application, SW_RESTORE);
-    Pump(50);
-    EXPECT_FALSE(IsIconic(application));
-    EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_EQ(WindowRect(window), Rect(329, 234, 223, 287));
+    for (HWND minimized : {window, application}) {
+        SendMessageW(minimized, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        Pump(50);
+        EXPECT_TRUE(IsIconic(application));
+        EXPECT_FALSE(IsWindowVisible(window));
+        ShowWindow(application, SW_RESTORE);
+        Pump(50);
+        EXPECT_FALSE(IsIconic(application));
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_EQ(WindowRect(window), Rect(329, 234, 223, 287));
+    }
 }
 
 // The program started by a launcher, as a copy under another name.
