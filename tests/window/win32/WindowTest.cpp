@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <type_traits>
 
 #include "MainFormU/MainFormU.h"
 #include "platform/rtl/FileSystem.h"
@@ -33,6 +34,13 @@ using namespace window_tests;
 using vcl::HandleOf;
 
 namespace {
+
+// A case of a table prints as its name.
+template <class Case>
+    requires std::is_same_v<decltype(Case::name), const char*>
+void PrintTo(const Case& tableCase, std::ostream* out) {
+    *out << tableCase.name;
+}
 
 // Seeds from the clock are times of day in milliseconds, so never this.
 constexpr std::uint64_t kUnseededMark = 1ull << 40;
