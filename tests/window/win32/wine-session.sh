@@ -11,6 +11,8 @@ shift 2
 export WINEPREFIX="$state/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 case "$command" in
 start)
+  # A session left behind by an interrupted run goes first.
+  [[ -f "$state/xvfb.pid" ]] && "$0" stop "$state"
   mkdir -p "$state"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$state/display" >/dev/null 2>&1 &
   echo $! >"$state/xvfb.pid"
