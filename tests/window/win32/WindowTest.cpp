@@ -531,9 +531,6 @@ TEST_F(WindowTest, MinimizingHidesTheFormAndMinimizesTheApplication) {
     }
 }
 
-// The program started by a launcher, as a copy under another name.
-class StartUpTest : public ::testing::TestWithParam<int> {};
-
 struct StartedWindows {
     HWND application = nullptr;
     HWND form = nullptr;
@@ -560,27 +557,52 @@ StartedWindows FindWindowsOf(DWORD process) {
     return search.found;
 }
 
+// The program started by a launcher, as a copy under another name, until it
+// is closed again.
+class StartedProgram {
+public:
+    explicit StartedProgram(WORD showRequest) {
+        std::filesystem::copy_file(programFile, copy_);
+        std::wstring commandLine = L"\"" + copy_.wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = showRequest;
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process_))
+            return;
+        const ULONGLONG until = GetTickCount64() + 20'000;
+        while (GetTickCount64() < until) {
+            windows = FindWindowsOf(process_.dwProcessId);
+            if (windows.form && IsWindowVisible(windows.application)) break;
+            Sleep(50);
+        }
+        Sleep(300);
+    }
+    ~StartedProgram() {
+        if (!process_.hProcess) return;
+        PostMessageW(windows.form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(process_.hProcess, 10'000), WAIT_OBJECT_0);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    StartedWindows windows;
+
+private:
+    const TempDir dir_;
+    const std::filesystem::path copy_ = dir_.Path() / "MorvekCoDec.Started.exe";
+    PROCESS_INFORMATION process_{};
+};
+
+class StartUpTest : public ::testing::TestWithParam<int> {};
+
 TEST_P(StartUpTest, HonoursTheLaunchersShowRequest) {
     ASSERT_FALSE(programFile.empty()) << "the program's file is the first argument";
-    const TempDir dir;
-    const std::filesystem::path copy = dir.Path() / "MorvekCoDec.Started.exe";
-    std::filesystem::copy_file(programFile, copy);
-    std::wstring commandLine = L"\"" + copy.wstring() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = static_cast<WORD>(GetParam());
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
-    StartedWindows windows;
-    const ULONGLONG until = GetTickCount64() + 20'000;
-    while (GetTickCount64() < until) {
-        windows = FindWindowsOf(process.dwProcessId);
-        if (windows.form && IsWindowVisible(windows.application)) break;
-        Sleep(50);
-    }
-    Sleep(300);
+    const StartedProgram program(static_cast<WORD>(GetParam()));
+    const StartedWindows& windows = program.windows;
     ASSERT_NE(windows.form, nullptr);
     ASSERT_NE(windows.application, nullptr);
 
@@ -604,10 +626,66 @@ TEST_P(StartUpTest, HonoursTheLaunchersShowRequest) {
         EXPECT_FALSE(IsIconic(windows.application));
         EXPECT_EQ(WindowRect(windows.form), Rect(329, 234, 223, 287));
     }
-    PostMessageW(windows.form, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10'000), WAIT_OBJECT_0);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+}
+
+// Sets the screen's density that programs started from now on find (Wine
+// reads it from the user's settings when a program starts), and puts the
+// old one back at the end.
+class ScreenDensity {
+public:
+    explicit ScreenDensity(DWORD pixelsPerInch) {
+        DWORD size = sizeof old_;
+        hadOne_ = RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_DWORD, nullptr, &old_, &size) == ERROR_SUCCESS;
+        Set(pixelsPerInch);
+    }
+    ~ScreenDensity() {
+        if (hadOne_) Set(old_);
+        else RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue);
+    }
+    ScreenDensity(const ScreenDensity&) = delete;
+    ScreenDensity& operator=(const ScreenDensity&) = delete;
+
+private:
+    static void Set(DWORD pixelsPerInch) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &pixelsPerInch, sizeof pixelsPerInch);
+    }
+
+    static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
+    static constexpr const wchar_t* kValue = L"LogPixels";
+    DWORD old_ = 0;
+    bool hadOne_ = false;
+};
+
+// At 120 pixels per inch from the start: the controls follow the height of
+// the text of the font of 8 points; the window keeps its outer size.
+TEST(StartUp, ScalesToTheDensityOfTheScreenItStartsOn) {
+    ASSERT_FALSE(programFile.empty()) << "the program's file is the first argument";
+    std::optional<StartedProgram> program;
+    {
+        const ScreenDensity density(120);
+        program.emplace(static_cast<WORD>(SW_SHOWNORMAL));
+    }
+    HWND form = program->windows.form;
+    ASSERT_NE(form, nullptr);
+    HWND groupBox1 = FindWindowExW(form, nullptr, L"Button", nullptr);
+    HWND groupBox2 = FindWindowExW(form, groupBox1, L"Button", nullptr);
+    HWND button1 = FindWindowExW(groupBox1, nullptr, L"Button", nullptr);
+    ASSERT_NE(button1, nullptr);
+    ASSERT_NE(groupBox2, nullptr);
+
+    LOGFONTW design{};
+    design.lfHeight = -14;  // -11 at 96 pixels per inch
+    design.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(design.lfFaceName, L"MS Sans Serif");
+    HFONT font = CreateFontIndirectW(&design);
+    const int textHeight = vcl::TextHeightOf(form, font);
+    DeleteObject(font);
+    EXPECT_GT(textHeight, 13);
+    const auto scaled = [textHeight](int designed) { return MulDiv(designed, textHeight, 13); };
+    EXPECT_EQ(WindowRect(form), Rect(329, 234, 223, 287));
+    EXPECT_EQ(PlaceOf(button1), Rect(scaled(8), scaled(16), scaled(201), scaled(25)));
+    EXPECT_EQ(PlaceOf(groupBox1).bottom, scaled(57));
+    EXPECT_EQ(PlaceOf(groupBox2).top, scaled(57));
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, StartUpTest,
