@@ -1,7 +1,5 @@
 #include "MainFormU/FormWindow.h"
 
-#include <QFile>
-
 #include "platform/vcl/Forms.h"
 
 TFormWindow::TFormWindow(vcl::TOpenDialog& dialog, vcl::TCursor workingCursor)
@@ -10,17 +8,17 @@ TFormWindow::TFormWindow(vcl::TOpenDialog& dialog, vcl::TCursor workingCursor)
 TFormWindow::~TFormWindow() { StopWorking(); }
 
 std::optional<std::string> TFormWindow::ChooseFile(const std::string& title) {
-    dialog_.Title = QString::fromUtf8(title);
+    dialog_.Title = title;
     if (!dialog_.Execute()) return std::nullopt;
     cursorBefore_ = vcl::Screen.Cursor();
     vcl::Screen.SetCursor(workingCursor_);
-    return QFile::encodeName(dialog_.FileName).toStdString();
+    return dialog_.FileName;
 }
 
 void TFormWindow::ShowText(const std::string& text, commands::MessageKind kind) {
     StopWorking();
     const vcl::TMsgDlgType type = kind == commands::MessageKind::Error ? vcl::mtError : vcl::mtInformation;
-    vcl::MessageDlg(QString::fromUtf8(text), type, {vcl::mbOK}, 0);
+    vcl::MessageDlg(text, type, {vcl::mbOK}, 0);
 }
 
 void TFormWindow::ProcessMessages() { vcl::Application.ProcessMessages(); }

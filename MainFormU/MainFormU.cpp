@@ -1,19 +1,21 @@
 #include "MainFormU/MainFormU.h"
 
+#include <string_view>
+
 #include "MainFormU/FormWindow.h"
 #include "commands/CommandFrame.h"
-#include "ui_MainFormU.h"
+
+extern const std::string_view kMainFormUResource;  // MainFormU.form, compiled in by the build
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* parent) : vcl::TForm(parent), OpenDialog1(new vcl::TOpenDialog(this)) {
-    Ui::TForm1 resource;
-    resource.setupUi(this);
-    GroupBox1 = resource.GroupBox1;
-    Button1 = resource.Button1;
-    GroupBox2 = resource.GroupBox2;
-    Button2 = resource.Button2;
-    Loaded();
+TForm1::TForm1() {
+    ReadForm(kMainFormUResource,
+             {vcl::Published("OpenDialog1", OpenDialog1), vcl::Published("GroupBox1", GroupBox1),
+              vcl::Published("Button1", Button1), vcl::Published("GroupBox2", GroupBox2),
+              vcl::Published("Button2", Button2)},
+             {{"Button1Click", [this](vcl::TObject* Sender) { Button1Click(Sender); }},
+              {"Button2Click", [this](vcl::TObject* Sender) { Button2Click(Sender); }}});
 }
 
 void TForm1::Button1Click(vcl::TObject*) {

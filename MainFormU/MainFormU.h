@@ -1,6 +1,6 @@
 // The main window: two buttons that start the decrypt and encrypt commands,
 // and the open-file dialog both commands use. Its layout, captions and
-// settings are in its form resource, MainFormU.ui.
+// settings are in its form resource, MainFormU.form.
 #pragma once
 
 #include "platform/vcl/Dialogs.h"
@@ -8,9 +8,8 @@
 #include "platform/vcl/StdCtrls.h"
 
 class TForm1 : public vcl::TForm {
-    Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    TForm1();
 
     vcl::TOpenDialog* OpenDialog1 = nullptr;
     vcl::TGroupBox* GroupBox1 = nullptr;
@@ -18,7 +17,6 @@ public:
     vcl::TGroupBox* GroupBox2 = nullptr;
     vcl::TButton* Button2 = nullptr;
 
-public slots:
     void Button1Click(vcl::TObject* Sender);
     void Button2Click(vcl::TObject* Sender);
 };

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Draws the program's icon: a page of digits behind a padlock, 32 x 32
-# pixels in 16 colours. The result is committed; run this only to change it.
+# pixels in 16 colours, as a PNG and as a Windows icon. The results are
+# committed; run this only to change them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 convert -size 32x32 xc:none \
@@ -13,3 +14,5 @@ convert -size 32x32 xc:none \
   -stroke none -fill '#000000' -draw 'circle 22,24 22,22.5' -draw 'rectangle 21.5,24 22.5,28' \
   -colors 16 -define png:color-type=3 -define png:bit-depth=4 \
   PNG8:MainFormU/morvekcodec.png
+# The same picture as a Windows icon: one 32 x 32 image of 16 colours.
+convert MainFormU/morvekcodec.png -colors 16 MainFormU/morvekcodec.ico

@@ -1,166 +1,17 @@
 #include "platform/vcl/Dialogs.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QFileDialog>
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QScreen>
-#include <QStyle>
-#include <algorithm>
-#include <functional>
-
-#include "platform/vcl/Forms.h"
-
 namespace vcl {
-namespace {
 
-QWidget* DialogParent() {
-    QWidget* active = QApplication::activeWindow();
-    return active ? active : Application.MainForm();
-}
-
-QScreen* ScreenOf(const QWidget* widget) { return widget ? widget->screen() : QGuiApplication::primaryScreen(); }
-
-// A dialog that takes its place on the screen once its frame is known.
-template <class Dialog>
-class Placed : public Dialog {
-public:
-    Placed(QWidget* parent, std::function<QPoint(const QSize& frame)> place, Qt::WindowFlags flags = {})
-        : Dialog(parent, flags), place_(std::move(place)) {}
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        Dialog::showEvent(event);
-        this->move(place_(this->frameGeometry().size()));
+void TOpenDialog::SetProperty(const TFormProperty& property) {
+    if (property.name != "Options") return TComponent::SetProperty(property);
+    Options = 0;
+    for (const std::string& option : SetValue(property)) {
+        if (option == "ofHideReadOnly") Options |= ofHideReadOnly;
+        else if (option == "ofEnableSizing") Options |= ofEnableSizing;
+        else throw EFormError(property.line, "no option " + option);
     }
-
-private:
-    const std::function<QPoint(const QSize& frame)> place_;
-};
-
-// Centred across the screen's free area, a third of the spare height above.
-std::function<QPoint(const QSize&)> InUpperThirdOf(const QRect& area) {
-    return [area](const QSize& frame) {
-        return QPoint(area.left() + (area.width() - frame.width()) / 2,
-                      area.top() + (area.height() - frame.height()) / 3);
-    };
 }
 
-std::function<QPoint(const QSize&)> CentredOn(const QRect& screen) {
-    return [screen](const QSize& frame) {
-        return QPoint(screen.left() + (screen.width() - frame.width()) / 2,
-                      screen.top() + (screen.height() - frame.height()) / 2);
-    };
-}
-
-// Half the screen's width, unless the text is narrower; a word that does not
-// fit in that width widens the text to its own width.
-int TextWidth(const QFontMetrics& metrics, const QString& text, int screenWidth) {
-    int natural = 0;
-    for (const QString& line : text.split(u'\n')) natural = std::max(natural, metrics.horizontalAdvance(line));
-    int longestWord = 0;
-    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
-    const int wrapWidth = std::min(std::max(screenWidth / 2, longestWord), screenWidth * 9 / 10);
-    return std::min(natural, wrapWidth) + 1;  // + 1: fractional advances must not wrap a line that fits
-}
-
-struct BoxLook {
-    QString caption;
-    QStyle::StandardPixmap icon;
-};
-
-BoxLook LookOf(TMsgDlgType type) {
-    if (type == TMsgDlgType::mtError) return {QStringLiteral("Error"), QStyle::SP_MessageBoxCritical};
-    return {QStringLiteral("Information"), QStyle::SP_MessageBoxInformation};
-}
-
-QPushButton* AddButton(TMsgDlgBtn button, QDialog& box) {
-    switch (button) {
-        case TMsgDlgBtn::mbOK: {
-            auto* ok = new QPushButton(QStringLiteral("OK"), &box);
-            ok->setObjectName(QStringLiteral("OK"));
-            ok->setDefault(true);
-            QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-            return ok;
-        }
-    }
-    return nullptr;
-}
-
-QLabel* IconLabel(QDialog& box, QStyle::StandardPixmap standard) {
-    auto* icon = new QLabel(&box);
-    icon->setObjectName(QStringLiteral("MessageIcon"));
-    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-    icon->setPixmap(box.style()->standardIcon(standard, nullptr, &box).pixmap(size, size));
-    return icon;
-}
-
-QLabel* TextLabel(QDialog& box, const QString& text, int screenWidth) {
-    auto* label = new QLabel(text, &box);
-    label->setObjectName(QStringLiteral("MessageText"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFixedWidth(TextWidth(label->fontMetrics(), text, screenWidth));
-    return label;
-}
-
-// The icon beside the text, the buttons centred below; the box keeps the
-// size this gives it.
-void LayOutBox(QDialog& box, QStyle::StandardPixmap icon, const QString& text, TMsgDlgButtons buttons,
-               int screenWidth) {
-    auto* layout = new QGridLayout(&box);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(IconLabel(box, icon), 0, 0, Qt::AlignTop);
-    layout->addWidget(TextLabel(box, text, screenWidth), 0, 1);
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->addStretch();
-    for (TMsgDlgBtn button : buttons) buttonRow->addWidget(AddButton(button, box));
-    buttonRow->addStretch();
-    layout->addLayout(buttonRow, 1, 0, 1, 2);
-}
-
-}  // namespace
-
-TOpenDialog::TOpenDialog(QObject* owner) : QObject(owner) {}
-
-bool TOpenDialog::Execute() {
-    if (Application.Terminated()) return false;
-    QWidget* parent = DialogParent();
-    Placed<QFileDialog> dialog(parent, InUpperThirdOf(ScreenOf(parent)->availableGeometry()));
-    dialog.setWindowTitle(Title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setSizeGripEnabled(Options.testFlag(ofEnableSizing));
-    if (!Options.testFlag(ofEnableSizing)) dialog.setFixedSize(dialog.size());
-    if (!FileName.isEmpty()) dialog.selectFile(FileName);
-
-    const TNormalCursorScope normalCursor;
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    FileName = dialog.selectedFiles().constFirst();
-    return true;
-}
-
-TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                        [[maybe_unused]] int helpContext) {
-    if (Application.Terminated()) return TModalResult::mrNone;
-    const BoxLook look = LookOf(type);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    Placed<QDialog> box(DialogParent(), CentredOn(screen),
-                        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    box.setWindowTitle(look.caption);
-    LayOutBox(box, look.icon, text, buttons, screen.width());
-
-    const TNormalCursorScope normalCursor;
-    // Esc closes the box as its cancel button, which is the OK button.
-    box.exec();
-    return TModalResult::mrOk;
-}
+const char* CaptionOf(TMsgDlgType type) { return type == TMsgDlgType::mtError ? "Error" : "Information"; }
 
 }  // namespace vcl

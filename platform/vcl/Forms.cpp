@@ -1,15 +1,8 @@
 #include "platform/vcl/Forms.h"
 
-#include <QCloseEvent>
-#include <QFontMetrics>
-#include <QScrollArea>
-#include <QSettings>
-#include <QVBoxLayout>
-#include <QWindow>
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace vcl {
@@ -18,177 +11,102 @@ TApplication Application;
 
 namespace {
 
-int MulDiv(int number, int numerator, int denominator) {
-    return static_cast<int>(std::lround(static_cast<double>(number) * numerator / denominator));
+std::unique_ptr<TComponent> NewComponent(const TFormObject& object) {
+    if (object.className == "TGroupBox") return std::make_unique<TGroupBox>();
+    if (object.className == "TButton") return std::make_unique<TButton>();
+    if (object.className == "TOpenDialog") return std::make_unique<TOpenDialog>();
+    throw EFormError(object.line, "no class " + object.className);
 }
 
-QRect Scaled(const QRect& rect, int numerator, int denominator) {
-    return {MulDiv(rect.x(), numerator, denominator), MulDiv(rect.y(), numerator, denominator),
-            MulDiv(rect.width(), numerator, denominator), MulDiv(rect.height(), numerator, denominator)};
+TColor ColorNamed(const TFormProperty& property, TColor only) {
+    const std::string& name = NameValue(property);
+    if ((only == TColor::clBtnFace && name == "clBtnFace") || (only == TColor::clWindowText && name == "clWindowText"))
+        return only;
+    throw EFormError(property.line, "no colour " + name + " for " + property.name);
 }
 
-std::vector<TGroupBox*> TopAlignedControls(QWidget& parent) {
-    std::vector<TGroupBox*> controls;
-    for (auto* control : parent.findChildren<TGroupBox*>(Qt::FindDirectChildrenOnly))
-        if (control->Align() == alTop) controls.push_back(control);
-    std::stable_sort(controls.begin(), controls.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
-    return controls;
+TBorderIcons BorderIconsNamed(const TFormProperty& property) {
+    TBorderIcons icons = 0;
+    for (const std::string& icon : SetValue(property)) {
+        if (icon == "biSystemMenu") icons |= biSystemMenu;
+        else if (icon == "biMinimize") icons |= biMinimize;
+        else if (icon == "biMaximize") icons |= biMaximize;
+        else throw EFormError(property.line, "no border icon " + icon);
+    }
+    return icons;
 }
 
 }  // namespace
 
-TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
+TForm::~TForm() { DestroyComponents(); }
 
-void TForm::setBounds(const QRect& outer) {
-    bounds_ = outer;
-    move(outer.topLeft());
-    resize(outer.size());
+void TForm::SetProperty(const TFormProperty& property) {
+    const std::string& name = property.name;
+    if (name == "BorderIcons") BorderIcons = BorderIconsNamed(property);
+    else if (name == "Color") Color = ColorNamed(property, TColor::clBtnFace);
+    else if (name == "Font.Name") Font.Name = TextValue(property);
+    else if (name == "Font.Height") {
+        Font.Height = IntegerValue(property);
+        if (Font.Height >= 0) throw EFormError(property.line, "Font.Height is the negative height of the characters");
+    } else if (name == "Font.Color") Font.Color = ColorNamed(property, TColor::clWindowText);
+    else if (name == "Font.Charset") {
+        if (NameValue(property) != "DEFAULT_CHARSET") throw EFormError(property.line, "only DEFAULT_CHARSET");
+    } else if (name == "Font.Style") {
+        if (!SetValue(property).empty()) throw EFormError(property.line, "only the plain style, []");
+    } else if (name == "PixelsPerInch") PixelsPerInch = IntegerValue(property);
+    else if (name == "TextHeight") TextHeight = IntegerValue(property);
+    else TControl::SetProperty(property);
 }
 
-void TForm::setBorderIcons(TBorderIcons icons) {
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (icons.testFlag(biSystemMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (icons.testFlag(biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
-    if (icons.testFlag(biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
-    setWindowFlags(flags);
-}
-
-void TForm::Loaded() {
-    ScaleForDensity();
-    PlaceInScrollingClient();
-}
-
-// The font keeps its designed size in inches; the controls grow or shrink
-// with the height of its text.
-void TForm::ScaleForDensity() {
-    QFont scaledFont = font();
-    const int screenPixelsPerInch = logicalDpiY();
-    const int designedPixels = static_cast<int>(std::lround(scaledFont.pointSizeF() * pixelsPerInch_ / 72.0));
-    scaledFont.setPixelSize(MulDiv(designedPixels, screenPixelsPerInch, pixelsPerInch_));
-    setFont(scaledFont);
-    if (screenPixelsPerInch == pixelsPerInch_) return;
-    const int scaledTextHeight = QFontMetrics(scaledFont).height();
-    for (auto* control : findChildren<QWidget*>())
-        control->setGeometry(Scaled(control->geometry(), scaledTextHeight, textHeight_));
-}
-
-// The controls move into a client area that scrolls vertically; the
-// top-aligned ones are stacked at its full width.
-void TForm::PlaceInScrollingClient() {
-    auto* client = new QWidget;
-    auto* column = new QVBoxLayout(client);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const std::vector<TGroupBox*> aligned = TopAlignedControls(*this);
-    for (auto* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) control->setParent(client);
-    for (auto* control : aligned) {
-        control->setFixedHeight(control->height());
-        control->setMinimumWidth(0);
-        column->addWidget(control);
+void TForm::ReadForm(std::string_view resource, std::initializer_list<TPublishedField> fields,
+                     std::initializer_list<TPublishedMethod> methods) {
+    const TFormObject form = ReadFormResource(resource);
+    Name = form.name;
+    ReadSettings(form, *this, methods);
+    ReadComponents(form, *this, methods);
+    for (const TPublishedField& field : fields) {
+        TComponent* component = FindComponent(std::string(field.name));
+        if (!component || !field.assign(component))
+            throw EFormError(form.line, "no component " + std::string(field.name) + " of its field's class");
     }
-    column->addStretch();
-
-    scroller_ = new QScrollArea(this);
-    scroller_->setFrameShape(QFrame::NoFrame);
-    scroller_->setFocusPolicy(Qt::NoFocus);
-    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroller_->setWidgetResizable(true);
-    scroller_->setWidget(client);
-    scroller_->setGeometry(rect());
+    CreateNativeWindow();
 }
 
-// The designed size includes the window manager's frame, which is known
-// only once the window is on screen, and on some systems only after that.
-void TForm::FitOuterSize() {
-    if (bounds_.isNull() || !windowHandle()) return;
-    const QMargins frame = windowHandle()->frameMargins();
-    if (fittedFrame_ == frame) return;
-    fittedFrame_ = frame;
-    resize(bounds_.width() - frame.left() - frame.right(), bounds_.height() - frame.top() - frame.bottom());
-    move(bounds_.topLeft());
-}
-
-void TForm::FocusFirstControl() {
-    for (QWidget* control = nextInFocusChain(); control != this; control = control->nextInFocusChain()) {
-        if ((control->focusPolicy() & Qt::TabFocus) && control->isEnabled() && control->isVisibleTo(this)) {
-            control->setFocus(Qt::TabFocusReason);
-            return;
+void TForm::ReadComponents(const TFormObject& object, TControl& parent,
+                           std::initializer_list<TPublishedMethod> methods) {
+    for (const TFormObject& child : object.children) {
+        std::unique_ptr<TComponent> created = NewComponent(child);
+        TComponent& component = *created;
+        InsertComponent(std::move(created));
+        component.Name = child.name;
+        ReadSettings(child, component, methods);
+        if (auto* control = dynamic_cast<TControl*>(&component)) {
+            control->SetParent(&parent);
+            ReadComponents(child, *control, methods);
+        } else if (!child.children.empty()) {
+            throw EFormError(child.line, child.name + " holds no components");
         }
     }
 }
 
-void TForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (shownOnce_) return;
-    shownOnce_ = true;
-    FitOuterSize();
-    if (!focusWidget()) FocusFirstControl();
-}
-
-// Closing the main form ends the application, but the form stays on screen
-// until the application has finished what it is doing.
-void TForm::closeEvent(QCloseEvent* event) {
-    if (Application.MainForm() != this) {
-        QWidget::closeEvent(event);
-        return;
+void TForm::ReadSettings(const TFormObject& object, TComponent& component,
+                         std::initializer_list<TPublishedMethod> methods) {
+    for (const TFormProperty& property : object.properties) {
+        if (!property.name.starts_with("On")) {
+            component.SetProperty(property);
+            continue;
+        }
+        const std::string& handler = NameValue(property);
+        const auto method = std::find_if(methods.begin(), methods.end(),
+                                         [&handler](const TPublishedMethod& m) { return m.name == handler; });
+        if (method == methods.end()) throw EFormError(property.line, "no handler " + handler);
+        component.SetEvent(property, method->handler);
     }
-    event->ignore();
-    Application.Terminate();
-}
-
-// A frame that arrives late moves the window; the first such move fits the
-// outer size to it, unless the user has resized the window by then.
-void TForm::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    if (fittedFrame_ && fittedFrame_->isNull() && size() == bounds_.size()) FitOuterSize();
-}
-
-void TForm::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (scroller_) scroller_->setGeometry(rect());
-}
-
-void TApplication::Initialize() {
-    terminated_ = false;
-    // Pixels stay pixels on a screen of another density; the fonts follow
-    // the density, and forms scale their controls to the fonts.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
-    // The toolkit's own dialogs would remember folders and views in a user
-    // settings file; the program keeps no settings, so there is none.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, "/dev/null");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, "/dev/null");
-    argv_[0] = program_invocation_name;
-    toolkit_ = std::make_unique<QApplication>(argc_, argv_);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {
     if (!mainForm_) mainForm_ = form.get();
     forms_.push_back(std::move(form));
-}
-
-void TApplication::Run() {
-    if (mainForm_ && !terminated_) {
-        mainForm_->show();
-        QApplication::exec();
-    }
-    Finish();
-}
-
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-void TApplication::Terminate() {
-    terminated_ = true;
-    QCoreApplication::exit(0);
-}
-
-void TApplication::Finish() {
-    Screen.SetCursor(TCursor::crDefault);
-    forms_.clear();
-    mainForm_ = nullptr;
-    toolkit_.reset();
 }
 
 }  // namespace vcl

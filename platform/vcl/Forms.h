@@ -3,69 +3,92 @@
 // application.
 #pragma once
 
-#include <QApplication>
-#include <QFlags>
-#include <QRect>
-#include <QWidget>
-#include <QMargins>
+#include <initializer_list>
 #include <memory>
-#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
 
-class QScrollArea;
-
 namespace vcl {
 
-enum TBorderIcon { biSystemMenu = 0x1, biMinimize = 0x2, biMaximize = 0x4 };
-Q_DECLARE_FLAGS(TBorderIcons, TBorderIcon)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TBorderIcons)
+enum TBorderIcon : unsigned { biSystemMenu = 0x1, biMinimize = 0x2, biMaximize = 0x4 };
+using TBorderIcons = unsigned;
+
+// The one colour of each kind that forms use: the face of buttons for the
+// background, the system's window text for the font.
+enum class TColor { clBtnFace, clWindowText };
+
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    int Height = -11;  // negative: the height of the characters in pixels at the form's PixelsPerInch
+    TColor Color = TColor::clWindowText;
+    int Charset = 1;  // the system's default character set
+};
+
+// A field of a form that the form resource fills with the component of the
+// same name.
+struct TPublishedField {
+    std::string_view name;
+    std::function<bool(TComponent*)> assign;  // false when the component is of another class
+};
+
+template <class Component>
+TPublishedField Published(std::string_view name, Component*& field) {
+    return {name, [&field](TComponent* component) { return (field = dynamic_cast<Component*>(component)); }};
+}
+
+// A handler of a form that the form resource names for an event.
+struct TPublishedMethod {
+    std::string_view name;
+    TNotifyEvent handler;
+};
 
 // A top-level window laid out by its form resource. Coordinates in the
-// resource are pixels at PixelsPerInch; on a screen of another density the
-// font follows the density and the controls follow the font. The window
-// scrolls its controls vertically when its client area is too short for
-// them, never horizontally.
-class TForm : public QWidget {
-    Q_OBJECT
+// resource are pixels at PixelsPerInch, the form's own outer ones included;
+// on a screen of another density the font follows the density, the controls
+// follow the height of the font's text, and the window keeps its outer
+// size. The window scrolls its controls vertically when its client area is
+// too short for them, never horizontally.
+class TForm : public TControl {
 public:
-    explicit TForm(QWidget* parent = nullptr);
+    TForm() = default;
+    ~TForm() override;
 
-    // Settings of the form resource.
-    void setBounds(const QRect& outer);  // left, top, outer width and height
-    void setBorderIcons(TBorderIcons icons);
-    void setPixelsPerInch(int pixelsPerInch) { pixelsPerInch_ = pixelsPerInch; }
-    void setTextHeight(int textHeight) { textHeight_ = textHeight; }
+    TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TColor Color = TColor::clBtnFace;
+    TFont Font;
+    int PixelsPerInch = 96;
+    int TextHeight = 13;
+
+    void Show();
+
+    void SetProperty(const TFormProperty& property) override;
 
 protected:
-    // To be called once the form resource has created the controls.
-    void Loaded();
-
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // Creates the components that `resource` describes, fills `fields`,
+    // connects the events to `methods`, and makes the window. EFormError
+    // when the resource asks for a class, setting, field or handler that is
+    // not there.
+    void ReadForm(std::string_view resource, std::initializer_list<TPublishedField> fields,
+                  std::initializer_list<TPublishedMethod> methods);
 
 private:
-    void ScaleForDensity();
-    void PlaceInScrollingClient();
-    void FitOuterSize();
-    void FocusFirstControl();
-
-    QRect bounds_;
-    int pixelsPerInch_ = 96;
-    int textHeight_ = 13;
-    QScrollArea* scroller_ = nullptr;
-    std::optional<QMargins> fittedFrame_;  // the frame the size was fitted to
-    bool shownOnce_ = false;
+    void ReadComponents(const TFormObject& object, TControl& parent, std::initializer_list<TPublishedMethod> methods);
+    void ReadSettings(const TFormObject& object, TComponent& component,
+                      std::initializer_list<TPublishedMethod> methods);
+    void CreateNativeWindow();  // each system's own
 };
+
+struct TNativeApplication;  // each system's own
 
 class TApplication {
 public:
-    // Starts the toolkit, unless something already has. The window takes no
-    // command line, so nothing from outside reaches the toolkit but the
-    // program's name.
+    TApplication();
+    ~TApplication();
+
+    // Starts the toolkit; the window takes no command line.
     void Initialize();
 
     // Creates a form of class Form; the first form created is the main form.
@@ -76,8 +99,9 @@ public:
         AddForm(std::move(form));
     }
 
-    // Shows the main form and handles window events until the application
-    // terminates, then destroys the forms and stops the toolkit.
+    // Shows the main form as the launcher asked and handles window events
+    // until the application terminates, then destroys the forms and stops
+    // the toolkit.
     void Run();
 
     // Handles the window events that are waiting, then returns.
@@ -89,14 +113,13 @@ public:
     bool Terminated() const { return terminated_; }
 
     TForm* MainForm() const { return mainForm_; }
+    TNativeApplication& Native() const { return *native_; }
 
 private:
     void AddForm(std::unique_ptr<TForm> form);
     void Finish();
 
-    int argc_ = 1;
-    char* argv_[2] = {nullptr, nullptr};
-    std::unique_ptr<QApplication> toolkit_;
+    std::unique_ptr<TNativeApplication> native_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;

@@ -2,13 +2,13 @@
 
 namespace vcl {
 
-TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent) {}
+void TButton::Click() {
+    if (OnClick) OnClick(this);
+}
 
-TButton::TButton(QWidget* parent) : QPushButton(parent) {
-    // Outside a dialog a push button answers Enter only when it is an
-    // auto-default button.
-    setAutoDefault(true);
-    connect(this, &QPushButton::clicked, this, [this] { emit Clicked(this); });
+void TButton::SetEvent(const TFormProperty& property, TNotifyEvent handler) {
+    if (property.name != "OnClick") return TControl::SetEvent(property, std::move(handler));
+    OnClick = std::move(handler);
 }
 
 }  // namespace vcl

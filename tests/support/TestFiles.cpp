@@ -1,16 +1,19 @@
 #include "tests/support/TestFiles.h"
 
+#include "commands/CommandFrame.h"
+
 #include <fstream>
 #include <random>
 #include <stdexcept>
-#include <stdlib.h>
 
 namespace testing_support {
 
+// A new folder of a name nobody else has taken, for its owner only.
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvek-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device entropy;
+    do path_ = std::filesystem::temp_directory_path() / ("morvek-test-" + std::to_string(entropy()));
+    while (!std::filesystem::create_directory(path_));
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
 }
 
 TempDir::~TempDir() {
@@ -42,6 +45,19 @@ Bytes ReadBytes(const std::string& path) {
 bool Exists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
+}
+
+std::optional<Bytes> Contents(const std::string& path) {
+    if (!Exists(path)) return std::nullopt;
+    return ReadBytes(path);
+}
+
+std::string WriteCodedFile(const std::string& source, const Bytes& bytes) {
+    WriteBytes(source, bytes);
+    ScriptedWindow window;
+    window.WillChoose(source);
+    commands::RunCommand(commands::EncryptCommand(), window);
+    return source + "_coded";
 }
 
 Bytes RandomBytes(std::size_t count, std::uint32_t seed) {

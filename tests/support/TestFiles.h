@@ -42,6 +42,11 @@ private:
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
+// The file's bytes, or nothing when there is no such file.
+std::optional<Bytes> Contents(const std::string& path);
+// Writes `source` and, through the encrypt command, its coded file; returns
+// the coded file's path.
+std::string WriteCodedFile(const std::string& source, const Bytes& bytes);
 Bytes RandomBytes(std::size_t count, std::uint32_t seed);
 
 struct ShownText {

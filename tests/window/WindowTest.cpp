@@ -1,6 +1,8 @@
 // Drives the real main window: its layout, keys, the file dialog, the
 // message boxes, and commands that run inside one another.
 #include <QDir>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,9 +12,9 @@
 #include <set>
 
 #include "MainFormU/MainFormU.h"
-#include "commands/CommandFrame.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Random.h"
+#include "platform/vcl/qt/QtNative.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TestFiles.h"
 #include "tests/window/ModalDriver.h"
@@ -30,20 +32,19 @@ const QString kSuccessEncrypted = QStringLiteral(" успешно зашифро
 
 QString Q(const std::string& path) { return QString::fromStdString(path); }
 
-// The file's bytes, or nothing when there is no such file.
-std::optional<Bytes> Contents(const std::string& path) {
-    if (!Exists(path)) return std::nullopt;
-    return ReadBytes(path);
-}
+// What Qt shows for the form and its controls.
+QWidget* Window() { return vcl::WidgetOf(*Form1); }
+QGroupBox* Box(const vcl::TGroupBox* box) { return static_cast<QGroupBox*>(vcl::WidgetOf(*box)); }
+QPushButton* Button(const vcl::TButton* button) { return static_cast<QPushButton*>(vcl::WidgetOf(*button)); }
 
-// Writes `source` and its coded file; returns the coded file's path.
-std::string WriteCodedFile(const std::string& source, const Bytes& bytes) {
-    WriteBytes(source, bytes);
-    ScriptedWindow window;
-    window.WillChoose(source);
-    commands::RunCommand(commands::EncryptCommand(), window);
-    return source + "_coded";
-}
+// A form of one button whose resource is the test's.
+class TProbeForm : public vcl::TForm {
+public:
+    explicit TProbeForm(std::string_view resource) {
+        ReadForm(resource, {vcl::Published("Button1", Button1)}, {{"Button1Click", [](vcl::TObject*) {}}});
+    }
+    vcl::TButton* Button1 = nullptr;
+};
 
 int DistinctColours(const QImage& image) {
     std::set<QRgb> colours;
@@ -61,10 +62,10 @@ private:
     void StartWindow() {
         vcl::Application.Initialize();
         vcl::Application.CreateForm(Form1);
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        Form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Form1->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Window()));
+        Window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
         started_ = true;
     }
 
@@ -73,7 +74,7 @@ private:
         QVERIFY(driver.Finished());
     }
 
-    QScrollArea* Scroller() { return Form1->findChild<QScrollArea*>(); }
+    QScrollArea* Scroller() { return Window()->findChild<QScrollArea*>(); }
 
     bool started_ = false;
     std::unique_ptr<TempDir> dir_;
@@ -86,7 +87,7 @@ private slots:
 
     void cleanup() {
         if (started_) {
-            Form1->close();
+            Window()->close();
             vcl::Application.Run();  // terminated already: ends at once
         }
         started_ = false;
@@ -94,32 +95,66 @@ private slots:
     }
 
     void opensAtItsDesignedPlaceWithItsCaptions() {
-        QCOMPARE(Form1->frameGeometry(), QRect(329, 234, 223, 287));
-        QCOMPARE(Form1->windowTitle(), QStringLiteral("MorvekCoDec"));
-        const Qt::WindowFlags flags = Form1->windowFlags();
+        QCOMPARE(Window()->frameGeometry(), QRect(329, 234, 223, 287));
+        QCOMPARE(Window()->windowTitle(), QStringLiteral("MorvekCoDec"));
+        const Qt::WindowFlags flags = Window()->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
 
-        const int clientWidth = Form1->width();
-        QCOMPARE(Form1->GroupBox1->geometry(), QRect(0, 0, clientWidth, 57));
-        QCOMPARE(Form1->GroupBox2->geometry(), QRect(0, 57, clientWidth, 56));
-        QCOMPARE(Form1->GroupBox1->title(), QString());
-        QCOMPARE(Form1->GroupBox2->title(), QString());
-        QCOMPARE(Form1->Button1->parentWidget(), Form1->GroupBox1);
-        QCOMPARE(Form1->Button2->parentWidget(), Form1->GroupBox2);
-        QCOMPARE(Form1->Button1->geometry(), QRect(8, 16, 201, 25));
-        QCOMPARE(Form1->Button2->geometry(), QRect(8, 16, 201, 25));
-        QCOMPARE(Form1->Button1->text(), QStringLiteral("Расшифровать файл"));
-        QCOMPARE(Form1->Button2->text(), QStringLiteral("Зашифровать файл"));
-        QVERIFY(Form1->Button1->shortcut().isEmpty());
-        QVERIFY(Form1->Button2->shortcut().isEmpty());
-        QCOMPARE(Form1->Button1->font().family(), QStringLiteral("MS Sans Serif"));
-        QCOMPARE(QFontInfo(Form1->Button1->font()).pixelSize(), 11);
+        const int clientWidth = Window()->width();
+        QCOMPARE(Box(Form1->GroupBox1)->geometry(), QRect(0, 0, clientWidth, 57));
+        QCOMPARE(Box(Form1->GroupBox2)->geometry(), QRect(0, 57, clientWidth, 56));
+        QCOMPARE(Box(Form1->GroupBox1)->title(), QString());
+        QCOMPARE(Box(Form1->GroupBox2)->title(), QString());
+        QCOMPARE(Button(Form1->Button1)->parentWidget(), Box(Form1->GroupBox1));
+        QCOMPARE(Button(Form1->Button2)->parentWidget(), Box(Form1->GroupBox2));
+        QCOMPARE(Button(Form1->Button1)->geometry(), QRect(8, 16, 201, 25));
+        QCOMPARE(Button(Form1->Button2)->geometry(), QRect(8, 16, 201, 25));
+        QCOMPARE(Button(Form1->Button1)->text(), QStringLiteral("Расшифровать файл"));
+        QCOMPARE(Button(Form1->Button2)->text(), QStringLiteral("Зашифровать файл"));
+        QVERIFY(Button(Form1->Button1)->shortcut().isEmpty());
+        QVERIFY(Button(Form1->Button2)->shortcut().isEmpty());
+        QCOMPARE(Button(Form1->Button1)->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(QFontInfo(Button(Form1->Button1)->font()).pixelSize(), 11);
+    }
+
+    void formResourceMistakesAreReported_data() {
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<QString>("error");
+        const auto form = [](const char* inside, const char* button = "") {
+            return QStringLiteral("object Form1: TForm1\n  Color = clBtnFace\n%1  object Button1: TButton\n"
+                                  "    OnClick = Button1Click\n%2  end\nend\n")
+                .arg(QString::fromUtf8(inside), QString::fromUtf8(button));
+        };
+        QTest::newRow("well formed") << form("") << QString();
+        QTest::newRow("unknown class") << form("  object Box: TPanel\n  end\n") << "line 3: no class TPanel";
+        QTest::newRow("unknown setting") << form("", "    Colour = 3\n") << "line 5: no setting Colour here";
+        QTest::newRow("unknown handler") << form("", "    OnClick = Button2Click\n") << "line 5: no handler Button2Click";
+        QTest::newRow("unknown event") << form("", "    OnDblClick = Button1Click\n") << "line 5: no event OnDblClick here";
+        QTest::newRow("other colour") << form("  Font.Color = clRed\n") << "line 3: no colour clRed for Font.Color";
+        QTest::newRow("no such field")
+            << QStringLiteral("object Form1: TForm1\nend\n") << "line 1: no component Button1 of its field's class";
+        QTest::newRow("field of another class")
+            << QStringLiteral("object Form1: TForm1\n  object Button1: TGroupBox\n  end\nend\n")
+            << "line 1: no component Button1 of its field's class";
+    }
+
+    void formResourceMistakesAreReported() {
+        QFETCH(QString, resource);
+        QFETCH(QString, error);
+        const std::string text = resource.toStdString();
+        try {
+            TProbeForm probe(text);
+            QVERIFY(error.isEmpty());
+            QCOMPARE(probe.Button1->Name, std::string("Button1"));
+        } catch (const vcl::EFormError& thrown) {
+            QCOMPARE(QString::fromUtf8(thrown.what()), "form resource, " + error);
+        }
     }
 
     void showsItsOwnSixteenColourIcon() {
-        const QIcon icon = Form1->windowIcon();
+        const QIcon icon = Window()->windowIcon();
         QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
         const QImage image = icon.pixmap(32, 32).toImage();
         QCOMPARE(image.size(), QSize(32, 32));
@@ -140,22 +175,22 @@ private slots:
     void scrollsVerticallyOnlyWhenTooShort() {
         QFETCH(QSize, clientSize);
         QFETCH(bool, verticalBar);
-        Form1->resize(clientSize);
+        Window()->resize(clientSize);
         QScrollArea* scroller = Scroller();
         QVERIFY(scroller);
         QTRY_COMPARE(scroller->verticalScrollBar()->isVisible(), verticalBar);
         QVERIFY(!scroller->horizontalScrollBar()->isVisible());
-        QTRY_COMPARE(Form1->GroupBox1->width(), scroller->viewport()->width());
-        QCOMPARE(Form1->GroupBox2->width(), scroller->viewport()->width());
-        QCOMPARE(Form1->Button1->geometry(), QRect(8, 16, 201, 25));
+        QTRY_COMPARE(Box(Form1->GroupBox1)->width(), scroller->viewport()->width());
+        QCOMPARE(Box(Form1->GroupBox2)->width(), scroller->viewport()->width());
+        QCOMPARE(Button(Form1->Button1)->geometry(), QRect(8, 16, 201, 25));
     }
 
     void upperButtonHasTheFocusAndTabMovesOn() {
-        QCOMPARE(QApplication::focusWidget(), Form1->Button1);
+        QCOMPARE(QApplication::focusWidget(), Button(Form1->Button1));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Form1->Button2);
+        QCOMPARE(QApplication::focusWidget(), Button(Form1->Button2));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Form1->Button1);
+        QCOMPARE(QApplication::focusWidget(), Button(Form1->Button1));
     }
 
     void keysClickTheFocusedButton_data() {
@@ -172,7 +207,7 @@ private slots:
     void keysClickTheFocusedButton() {
         QFETCH(bool, lowerButton);
         QFETCH(int, key);
-        if (lowerButton) QTest::keyClick(Form1->Button1, Qt::Key_Tab);
+        if (lowerButton) QTest::keyClick(Button(Form1->Button1), Qt::Key_Tab);
         rtl::GlobalRandom().Seed(kUnseededMark);
         ModalDriver driver;
         driver.Cancel();
@@ -190,12 +225,12 @@ private slots:
         ModalDriver driver;
         driver.Choose(Q(source));
         driver.CloseBox();
-        QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+        QTest::mouseClick(Button(Form1->Button2), Qt::LeftButton);
         driver.Choose(Q(source + "_coded"));
         driver.CloseBox(Qt::Key_Escape);
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        QTest::mouseClick(Button(Form1->Button1), Qt::LeftButton);
         driver.Cancel();
-        QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+        QTest::mouseClick(Button(Form1->Button2), Qt::LeftButton);
         ExpectNothingUnexpected(driver);
 
         QCOMPARE(Contents(source + "_coded").value_or(Bytes()).size(), 4 + 48 * bytes.size());
@@ -208,7 +243,7 @@ private slots:
         QCOMPARE(driver.boxes[1].text, "Файл " + Q(source) + "_coded" + kSuccessDecrypted);
 
         QCOMPARE(driver.dialogs.size(), 3u);
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect area = Window()->screen()->availableGeometry();
         const QRect placed = driver.dialogs[0].geometry;
         QVERIFY(qAbs(placed.center().x() - area.center().x()) <= 1);
         QVERIFY(qAbs((placed.top() - area.top()) - (area.bottom() - placed.bottom()) / 2) <= 1);
@@ -216,7 +251,7 @@ private slots:
         QCOMPARE(driver.dialogs[1].folder, Q(dir_->Path().string()));
         QCOMPARE(driver.dialogs[1].offered, QStringLiteral("report.txt"));
         QCOMPARE(driver.dialogs[2].offered, QStringLiteral("report.txt_coded"));
-        QCOMPARE(Form1->OpenDialog1->FileName, Q(source + "_coded"));
+        QCOMPARE(Q(Form1->OpenDialog1->FileName), Q(source + "_coded"));
     }
 
     void cancellingChangesNothing_data() {
@@ -230,17 +265,17 @@ private slots:
         const std::string chosen = dir_->File("chosen.bin");
         const std::string typed = dir_->File("typed.bin");
         WriteBytes(typed, {1, 2, 3});
-        Form1->OpenDialog1->FileName = Q(chosen);
+        Form1->OpenDialog1->FileName = chosen;
         rtl::GlobalRandom().Seed(kUnseededMark);
         ModalDriver driver;
         driver.Cancel(Q(typed));
-        QTest::mouseClick(lowerButton ? Form1->Button2 : Form1->Button1, Qt::LeftButton);
+        QTest::mouseClick(Button(lowerButton ? Form1->Button2 : Form1->Button1), Qt::LeftButton);
         ExpectNothingUnexpected(driver);
 
         QVERIFY(driver.boxes.empty());
         QVERIFY(!Exists(typed + "_coded"));
         QVERIFY(!Exists(typed + "_decoded"));
-        QCOMPARE(Form1->OpenDialog1->FileName, Q(chosen));
+        QCOMPARE(Q(Form1->OpenDialog1->FileName), Q(chosen));
         QCOMPARE(rtl::GlobalRandom().SeedValue() != kUnseededMark, lowerButton);
     }
 
@@ -256,7 +291,7 @@ private slots:
         ModalDriver driver;
         driver.Choose(Q(source));
         driver.CloseBox();
-        QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+        QTest::mouseClick(Button(Form1->Button2), Qt::LeftButton);
         ExpectNothingUnexpected(driver);
         QVERIFY(QDir(folder).isEmpty());
     }
@@ -266,7 +301,7 @@ private slots:
         ModalDriver driver;
         driver.Choose(Q(missing));
         driver.CloseBox();
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        QTest::mouseClick(Button(Form1->Button1), Qt::LeftButton);
         ExpectNothingUnexpected(driver);
 
         QCOMPARE(driver.boxes.size(), 1u);
@@ -274,7 +309,7 @@ private slots:
         QCOMPARE(driver.boxes[0].text, QStringLiteral("Fatal error: File not found"));
         QVERIFY(driver.boxes[0].errorIcon);
         QVERIFY(!Exists(missing + "_decoded"));
-        QCOMPARE(Form1->OpenDialog1->FileName, Q(missing));
+        QCOMPARE(Q(Form1->OpenDialog1->FileName), Q(missing));
     }
 
     void boxIsCentredAndWrapsAtHalfTheScreen_data() {
@@ -289,10 +324,10 @@ private slots:
         const QString text = QStringLiteral("word ").repeated(200).trimmed();
         ModalDriver driver;
         driver.CloseBox(key);
-        QCOMPARE(vcl::MessageDlg(text, vcl::mtInformation, {vcl::mbOK}, 0), vcl::TModalResult::mrOk);
+        QCOMPARE(vcl::MessageDlg(text.toStdString(), vcl::mtInformation, {vcl::mbOK}, 0), vcl::TModalResult::mrOk);
         ExpectNothingUnexpected(driver);
 
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect screen = Window()->screen()->geometry();
         const window_tests::SeenBox& box = driver.boxes.at(0);
         QCOMPARE(box.text, text);
         QCOMPARE(box.buttons, 1);
@@ -326,7 +361,7 @@ private slots:
         ModalDriver driver;
         driver.Choose(Q(source));
         driver.CloseBox();
-        QTest::mouseClick(lowerButton ? Form1->Button2 : Form1->Button1, Qt::LeftButton);
+        QTest::mouseClick(Button(lowerButton ? Form1->Button2 : Form1->Button1), Qt::LeftButton);
         ExpectNothingUnexpected(driver);
 
         QVERIFY(read);
@@ -345,11 +380,11 @@ private slots:
         WriteBytes(inner, {7, 8, 9});
         ModalDriver driver;
         driver.Choose(Q(outer));
-        driver.WhileWorking(outer + "_decoded", [] { QTest::mouseClick(Form1->Button2, Qt::LeftButton); });
+        driver.WhileWorking(outer + "_decoded", [] { QTest::mouseClick(Button(Form1->Button2), Qt::LeftButton); });
         driver.Choose(Q(inner));
         driver.CloseBox();
         driver.CloseBox();
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        QTest::mouseClick(Button(Form1->Button1), Qt::LeftButton);
         ExpectNothingUnexpected(driver);
 
         QCOMPARE(driver.boxes.size(), 2u);
@@ -357,7 +392,7 @@ private slots:
         QCOMPARE(driver.boxes[1].text, "Файл " + Q(outer) + kSuccessDecrypted);
         QCOMPARE(Contents(outer + "_decoded"), std::optional<Bytes>(outerBytes));
         QCOMPARE(Contents(inner + "_coded").value_or(Bytes()).size(), 4u + 48 * 3);
-        QCOMPARE(Form1->OpenDialog1->FileName, Q(inner));
+        QCOMPARE(Q(Form1->OpenDialog1->FileName), Q(inner));
     }
 
     // Closing the window during a decrypt ends the program only once the
@@ -369,10 +404,10 @@ private slots:
         driver.Choose(Q(coded));
         bool stayedOnScreen = false;
         driver.WhileWorking(coded + "_decoded", [&stayedOnScreen] {
-            Form1->close();
-            stayedOnScreen = Form1->isVisible();
+            Window()->close();
+            stayedOnScreen = Window()->isVisible();
         });
-        QTimer::singleShot(0, [] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); });
+        QTimer::singleShot(0, [] { QTest::mouseClick(Button(Form1->Button1), Qt::LeftButton); });
         vcl::Application.Run();
         started_ = false;
 
@@ -388,15 +423,15 @@ private slots:
     void scalesWithTheScreenDensity() {
         if (qEnvironmentVariableIntValue("QT_FONT_DPI") != 120) QSKIP("needs QT_FONT_DPI=120");
         StartWindow();
-        QCOMPARE(QFontInfo(Form1->Button1->font()).pixelSize(), 14);
-        const int textHeight = QFontMetrics(Form1->font()).height();
+        QCOMPARE(QFontInfo(Button(Form1->Button1)->font()).pixelSize(), 14);
+        const int textHeight = QFontMetrics(Window()->font()).height();
         QVERIFY(textHeight > 13);
         const auto scaled = [textHeight](int designed) { return qRound(designed * textHeight / 13.0); };
-        QCOMPARE(Form1->frameGeometry(), QRect(329, 234, 223, 287));
-        QCOMPARE(Form1->Button1->geometry(), QRect(scaled(8), scaled(16), scaled(201), scaled(25)));
-        QCOMPARE(Form1->GroupBox1->height(), scaled(57));
-        QCOMPARE(Form1->GroupBox2->y(), scaled(57));
-        QCOMPARE(Form1->GroupBox2->height(), scaled(56));
+        QCOMPARE(Window()->frameGeometry(), QRect(329, 234, 223, 287));
+        QCOMPARE(Button(Form1->Button1)->geometry(), QRect(scaled(8), scaled(16), scaled(201), scaled(25)));
+        QCOMPARE(Box(Form1->GroupBox1)->height(), scaled(57));
+        QCOMPARE(Box(Form1->GroupBox2)->y(), scaled(57));
+        QCOMPARE(Box(Form1->GroupBox2)->height(), scaled(56));
     }
 };
 

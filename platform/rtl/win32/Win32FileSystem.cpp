@@ -1,0 +1,142 @@
+// The file system on the wide-character Windows API. Paths arrive as UTF-8
+// and reach the system as UTF-16; Windows' own error codes pass through
+// unchanged (WindowsErrorCodes.cpp).
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/win32/Utf16.h"
+#include "platform/rtl/win32/WindowsErrorCodes.h"
+
+namespace rtl {
+namespace {
+
+// Other programs may read and write a file while it is open here, but not
+// delete or rename it (no FILE_SHARE_DELETE). A program that holds the file
+// without sharing makes the open fail with ERROR_SHARING_VIOLATION, 32.
+constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// ReadFile and WriteFile take a 32-bit count.
+constexpr std::size_t kLargestTransfer = 1u << 30;
+
+HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+int LastCode() { return win32::CodeFromWindowsError(::GetLastError()); }
+
+int CodeIfFailed(BOOL succeeded) { return succeeded ? 0 : LastCode(); }
+
+// The UTF-16 path; nothing for a name that no Windows file can have.
+std::optional<std::wstring> WidePath(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return std::nullopt;
+    return win32::WideFromUtf8(path);
+}
+
+int Open(const std::string& path, DWORD access, DWORD disposition, FileHandle& file) {
+    const std::optional<std::wstring> wide = WidePath(path);
+    if (!wide) return ERROR_INVALID_NAME;
+    const HANDLE handle =
+        ::CreateFileW(wide->c_str(), access, kSharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastCode();
+    file = reinterpret_cast<FileHandle>(handle);
+    return 0;
+}
+
+std::uint64_t Combine(DWORD high, DWORD low) { return static_cast<std::uint64_t>(high) << 32 | low; }
+
+class Win32FileSystem final : public FileSystem {
+public:
+    int OpenForReading(const std::string& path, FileHandle& file) override {
+        return Open(path, GENERIC_READ, OPEN_EXISTING, file);
+    }
+
+    // A new file gets the permissions that Windows gives every new file in
+    // its folder; the POSIX permission bits have no counterpart here.
+    int OpenForWriting(const std::string& path, unsigned, FileHandle& file, bool& created) override {
+        if (const int code = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, file)) return code;
+        created = ::GetLastError() != ERROR_ALREADY_EXISTS;
+        return 0;
+    }
+
+    int OpenStandardStream(StandardStream stream, FileHandle& file) override {
+        const HANDLE standard = ::GetStdHandle(stream == StandardStream::Input ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
+        if (standard == INVALID_HANDLE_VALUE) return LastCode();
+        if (standard == nullptr) return ERROR_INVALID_HANDLE;
+        const HANDLE process = ::GetCurrentProcess();
+        HANDLE own = nullptr;
+        if (!::DuplicateHandle(process, standard, process, &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) return LastCode();
+        file = reinterpret_cast<FileHandle>(own);
+        return 0;
+    }
+
+    int Read(FileHandle file, void* buffer, std::size_t count, std::size_t& transferred) override {
+        DWORD done = 0;
+        const DWORD asked = static_cast<DWORD>(std::min(count, kLargestTransfer));
+        if (!::ReadFile(Handle(file), buffer, asked, &done, nullptr)) {
+            // The writing end of a pipe was closed: the end of the data.
+            if (::GetLastError() != ERROR_BROKEN_PIPE) return LastCode();
+            done = 0;
+        }
+        transferred = done;
+        return 0;
+    }
+
+    int Write(FileHandle file, const void* buffer, std::size_t count, std::size_t& transferred) override {
+        DWORD done = 0;
+        const DWORD asked = static_cast<DWORD>(std::min(count, kLargestTransfer));
+        if (!::WriteFile(Handle(file), buffer, asked, &done, nullptr)) return LastCode();
+        transferred = done;
+        return 0;
+    }
+
+    int Seek(FileHandle file, std::uint64_t offset) override {
+        // Only a file on a disk has positions; a pipe or a console has none.
+        if (::GetFileType(Handle(file)) != FILE_TYPE_DISK) return ERROR_SEEK_ON_DEVICE;
+        LARGE_INTEGER position;
+        position.QuadPart = static_cast<LONGLONG>(offset);  // past 2^63 Windows refuses it as negative
+        return CodeIfFailed(::SetFilePointerEx(Handle(file), position, nullptr, FILE_BEGIN));
+    }
+
+    int Status(FileHandle file, FileStatus& status) override {
+        const DWORD type = ::GetFileType(Handle(file));
+        if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return LastCode();
+        status = FileStatus();
+        // A pipe or a console has no size and no identity on a volume.
+        if (type != FILE_TYPE_DISK) return 0;
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!::GetFileInformationByHandle(Handle(file), &info)) return LastCode();
+        status.volume = info.dwVolumeSerialNumber;
+        status.fileIndex = Combine(info.nFileIndexHigh, info.nFileIndexLow);
+        status.size = Combine(info.nFileSizeHigh, info.nFileSizeLow);
+        status.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        status.isRegular = !status.isDirectory;
+        return 0;
+    }
+
+    // Sets the end of the file without moving the handle's position, as
+    // record files expect (SetEndOfFile would cut at the position instead).
+    int Truncate(FileHandle file, std::uint64_t length) override {
+        FILE_END_OF_FILE_INFO end;
+        end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+        return CodeIfFailed(::SetFileInformationByHandle(Handle(file), FileEndOfFileInfo, &end, sizeof end));
+    }
+
+    int Sync(FileHandle file) override { return CodeIfFailed(::FlushFileBuffers(Handle(file))); }
+
+    // Windows has no call that forces one folder entry to disk. On NTFS a
+    // new entry is a change in the volume's journal, which FlushFileBuffers
+    // on the file (Sync) commits with the file's own metadata.
+    int SyncFolderEntry(const std::string&) override { return 0; }
+
+    int Close(FileHandle file) override { return CodeIfFailed(::CloseHandle(Handle(file))); }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+    static Win32FileSystem system;
+    return system;
+}
+
+}  // namespace rtl

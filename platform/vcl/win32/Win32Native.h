@@ -1,0 +1,42 @@
+// The windows behind the components on Windows, for the Windows side of the
+// layer and for tests that look at what Windows shows.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
+
+namespace vcl {
+
+class TWin32Control : public TNativeControl {
+public:
+    explicit TWin32Control(HWND handle) : handle_(handle) {}
+    HWND Handle() const { return handle_; }
+
+    // The place as the screen's density makes it: the designed one scaled.
+    TBounds placed;
+
+private:
+    HWND handle_;
+};
+
+// The window of a control whose form has made its window.
+inline HWND HandleOf(const TControl& control) { return static_cast<TWin32Control*>(control.Native())->Handle(); }
+
+struct TNativeApplication {
+    HWND window = nullptr;  // owns the forms and is the application's entry in the task bar
+    HICON icon = nullptr;
+    HICON smallIcon = nullptr;
+    bool minimized = false;  // the forms hidden while the application is minimized
+};
+
+// The form that owns the window `handle`, or nullptr.
+TForm* FormOf(HWND handle);
+
+HCURSOR CursorOf(TCursor cursor);
+
+// The height of a line of text in `font`, as `window` shows it.
+int TextHeightOf(HWND window, HFONT font);
+
+}  // namespace vcl

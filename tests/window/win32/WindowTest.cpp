@@ -1,0 +1,714 @@
+// Drives the real main window on the Windows side of the component layer,
+// through its windows and the message loop: its layout, keys, the system's
+// file dialog, the message boxes, commands that run inside one another, and
+// the program started as a launcher asks.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <type_traits>
+
+#include "MainFormU/MainFormU.h"
+#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/Random.h"
+#include "platform/vcl/win32/Text.h"
+#include "platform/vcl/win32/Win32Native.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/TestFiles.h"
+#include "tests/window/win32/ModalDriver.h"
+
+// Rectangles compare and print as places: left, top, width × height.
+bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b); }
+
+std::ostream& operator<<(std::ostream& out, const RECT& r) {
+    return out << "(" << r.left << ", " << r.top << ", " << r.right - r.left << " x " << r.bottom - r.top << ")";
+}
+
+using namespace testing_support;
+using namespace window_tests;
+using vcl::HandleOf;
+
+namespace {
+
+// A case of a table prints as its name.
+template <class Case>
+    requires std::is_same_v<decltype(Case::name), const char*>
+void PrintTo(const Case& tableCase, std::ostream* out) {
+    *out << tableCase.name;
+}
+
+// Seeds from the clock are times of day in milliseconds, so never this.
+constexpr std::uint64_t kUnseededMark = 1ull << 40;
+
+const std::wstring kSuccessDecrypted = L" успешно расшифрован :)!";
+const std::wstring kSuccessEncrypted = L" успешно зашифрован :)!";
+
+// The program itself, as the build made it; set by main.
+std::filesystem::path programFile;
+
+std::wstring W(const std::string& path) { return vcl::Wide(path); }
+
+RECT WindowRect(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+// A child's place in its parent's client area.
+RECT PlaceOf(HWND child) {
+    RECT rect = WindowRect(child);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+RECT ClientOf(HWND window) {
+    RECT rect;
+    GetClientRect(window, &rect);
+    return rect;
+}
+
+RECT Rect(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
+
+LONG_PTR StyleOf(HWND window) { return GetWindowLongPtrW(window, GWL_STYLE); }
+
+// Handles window messages for a while, as the message loop would.
+void Pump(int milliseconds) {
+    const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    do {
+        vcl::Application.ProcessMessages();
+        Sleep(1);
+    } while (GetTickCount64() < until);
+}
+
+// Handles window messages until `done` holds, for ten seconds at most.
+bool PumpUntil(const std::function<bool()>& done) {
+    const ULONGLONG until = GetTickCount64() + 10'000;
+    while (!done()) {
+        if (GetTickCount64() > until) return false;
+        vcl::Application.ProcessMessages();
+        Sleep(1);
+    }
+    return true;
+}
+
+void Click(const vcl::TButton* button) { SendMessageW(HandleOf(*button), BM_CLICK, 0, 0); }
+
+MONITORINFO MonitorOfForm() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(HandleOf(*Form1), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    return monitor;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vcl::Application.Initialize();
+        vcl::Application.CreateForm(Form1);
+        Form1->Show();
+        ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == HandleOf(*Form1); }));
+    }
+
+    void TearDown() override {
+        if (vcl::Application.MainForm()) {
+            PostMessageW(HandleOf(*Form1), WM_CLOSE, 0, 0);
+            vcl::Application.Run();
+        }
+        // The file dialog moves the current folder into the folder it shows,
+        // which could then not be removed.
+        SetCurrentDirectoryW(std::filesystem::temp_directory_path().c_str());
+    }
+
+    void ExpectNothingUnexpected(const ModalDriver& driver) {
+        for (const std::wstring& modal : driver.unexpected) ADD_FAILURE() << "unexpected " << vcl::Utf8(modal);
+        EXPECT_TRUE(driver.Finished());
+    }
+
+    std::string File(const char* name) const { return dir_.File(name); }
+
+    TempDir dir_;
+};
+
+TEST_F(WindowTest, OpensAtItsDesignedPlaceWithItsCaptions) {
+    HWND window = HandleOf(*Form1);
+    EXPECT_EQ(WindowRect(window), Rect(329, 234, 223, 287));
+    EXPECT_EQ(TextOf(window), L"MorvekCoDec");
+    const LONG_PTR style = StyleOf(window);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(style & WS_THICKFRAME);
+    EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), reinterpret_cast<LONG_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
+
+    const LONG clientWidth = ClientOf(window).right;
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)), Rect(0, 0, clientWidth, 57));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)), Rect(0, 57, clientWidth, 56));
+    EXPECT_EQ(TextOf(HandleOf(*Form1->GroupBox1)), L"");
+    EXPECT_EQ(TextOf(HandleOf(*Form1->GroupBox2)), L"");
+    EXPECT_EQ(GetParent(HandleOf(*Form1->Button1)), HandleOf(*Form1->GroupBox1));
+    EXPECT_EQ(GetParent(HandleOf(*Form1->Button2)), HandleOf(*Form1->GroupBox2));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->Button1)), Rect(8, 16, 201, 25));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->Button2)), Rect(8, 16, 201, 25));
+    EXPECT_EQ(TextOf(HandleOf(*Form1->Button1)), L"Расшифровать файл");
+    EXPECT_EQ(TextOf(HandleOf(*Form1->Button2)), L"Зашифровать файл");
+
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(HandleOf(*Form1->Button1), WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(std::wstring(font.lfFaceName), L"MS Sans Serif");
+    EXPECT_EQ(font.lfHeight, -11);
+    EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_EQ(font.lfWeight, FW_NORMAL);
+    EXPECT_FALSE(font.lfItalic);
+}
+
+// The program's manifest: per-monitor density awareness, and the current
+// common controls, whose buttons know their ideal size.
+TEST_F(WindowTest, DeclaresPerMonitorDensityAndUsesTheCurrentCommonControls) {
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()), DPI_AWARENESS_PER_MONITOR_AWARE);
+    SIZE ideal{};
+    EXPECT_TRUE(SendMessageW(HandleOf(*Form1->Button1), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+}
+
+int DistinctColours(HICON icon, SIZE& size) {
+    ICONINFO info{};
+    GetIconInfo(icon, &info);
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    size = {bitmap.bmWidth, bitmap.bmHeight};
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof format.bmiHeader, bitmap.bmWidth, -bitmap.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<RGBQUAD> pixels(static_cast<std::size_t>(bitmap.bmWidth * bitmap.bmHeight));
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    std::set<DWORD> colours;
+    for (const RGBQUAD& pixel : pixels) colours.insert(RGB(pixel.rgbRed, pixel.rgbGreen, pixel.rgbBlue));
+    return static_cast<int>(colours.size());
+}
+
+void ExpectTheProgramsIcon(HICON icon) {
+    ASSERT_NE(icon, nullptr);
+    SIZE size{};
+    EXPECT_LE(DistinctColours(icon, size), 16);
+    EXPECT_EQ(size.cx, 32);
+    EXPECT_EQ(size.cy, 32);
+}
+
+TEST_F(WindowTest, ShowsTheProgramsSixteenColourIconInTheTitleBarAndTheTaskBar) {
+    HWND window = HandleOf(*Form1);
+    ExpectTheProgramsIcon(reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0)));
+    EXPECT_NE(SendMessageW(window, WM_GETICON, ICON_SMALL, 0), 0);
+    HWND application = GetWindow(window, GW_OWNER);
+    ASSERT_NE(application, nullptr);
+    ExpectTheProgramsIcon(reinterpret_cast<HICON>(GetClassLongPtrW(application, GCLP_HICON)));
+}
+
+struct ScrollCase {
+    const char* name;
+    SIZE client;
+    bool verticalBar;
+};
+
+class WindowScrollTest : public WindowTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(WindowScrollTest, ScrollsVerticallyOnlyWhenTooShort) {
+    HWND window = HandleOf(*Form1);
+    RECT outer{0, 0, GetParam().client.cx, GetParam().client.cy};
+    AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(StyleOf(window) & ~WS_VSCROLL), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), GetDpiForWindow(window));
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
+    Pump(50);
+    EXPECT_EQ((StyleOf(window) & WS_VSCROLL) != 0, GetParam().verticalBar);
+    EXPECT_FALSE(StyleOf(window) & WS_HSCROLL);
+    const LONG clientWidth = ClientOf(window).right;
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)).right, clientWidth);
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).right, clientWidth);
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->Button1)), Rect(8, 16, 201, 25));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowScrollTest,
+                         ::testing::Values(ScrollCase{"designed", {215, 253}, false},
+                                           ScrollCase{"exactly_both_boxes", {215, 113}, false},
+                                           ScrollCase{"one_pixel_short", {215, 112}, true},
+                                           ScrollCase{"narrow", {60, 253}, false},
+                                           ScrollCase{"narrow_and_short", {60, 40}, true},
+                                           ScrollCase{"wide_and_short", {600, 40}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, ScrollingMovesTheBoxesUp) {
+    HWND window = HandleOf(*Form1);
+    RECT outer = WindowRect(window);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, 100, SWP_NOMOVE | SWP_NOZORDER);
+    SendMessageW(window, WM_VSCROLL, SB_BOTTOM, 0);
+    const LONG clientHeight = ClientOf(window).bottom;
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).bottom, clientHeight);
+    SendMessageW(window, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)).top, 0);
+}
+
+TEST_F(WindowTest, UpperButtonHasTheFocusAndTabMovesOn) {
+    EXPECT_EQ(GetFocus(), HandleOf(*Form1->Button1));
+    PressKey(VK_TAB);
+    Pump(20);
+    EXPECT_EQ(GetFocus(), HandleOf(*Form1->Button2));
+    PressKey(VK_TAB);
+    Pump(20);
+    EXPECT_EQ(GetFocus(), HandleOf(*Form1->Button1));
+}
+
+struct KeyCase {
+    const char* name;
+    bool lowerButton;
+    WPARAM key;
+};
+
+class WindowKeyTest : public WindowTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// Which command ran shows in the noise generator: only encrypt reseeds.
+TEST_P(WindowKeyTest, KeysClickTheFocusedButton) {
+    if (GetParam().lowerButton) {
+        PressKey(VK_TAB);
+        Pump(20);
+    }
+    rtl::GlobalRandom().Seed(kUnseededMark);
+    ModalDriver driver;
+    driver.Cancel();
+    PressKey(GetParam().key);
+    ASSERT_TRUE(PumpUntil([&] { return driver.Finished(); }));
+    Pump(20);
+    ExpectNothingUnexpected(driver);
+    ASSERT_EQ(driver.dialogs.size(), 1u);
+    EXPECT_EQ(driver.dialogs[0].title, L"Выберите файл");
+    EXPECT_EQ(rtl::GlobalRandom().SeedValue() != kUnseededMark, GetParam().lowerButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WindowKeyTest,
+                         ::testing::Values(KeyCase{"upper_Return", false, VK_RETURN},
+                                           KeyCase{"upper_Space", false, VK_SPACE},
+                                           KeyCase{"lower_Return", true, VK_RETURN},
+                                           KeyCase{"lower_Space", true, VK_SPACE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, BothCommandsRunThroughTheDialogAndShareItsPath) {
+    const std::string source = File("report.txt");
+    const Bytes bytes = RandomBytes(1000, 3);
+    WriteBytes(source, bytes);
+    ModalDriver driver;
+    driver.Choose(W(source));
+    driver.CloseBox();
+    Click(Form1->Button2);
+    driver.Choose(W(source + "_coded"));
+    driver.CloseBox(VK_ESCAPE);
+    Click(Form1->Button1);
+    driver.Cancel();
+    Click(Form1->Button2);
+    ExpectNothingUnexpected(driver);
+
+    EXPECT_EQ(Contents(source + "_coded").value_or(Bytes()).size(), 4 + 48 * bytes.size());
+    EXPECT_EQ(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
+    ASSERT_EQ(driver.boxes.size(), 2u);
+    EXPECT_EQ(driver.boxes[0].caption, L"Information");
+    EXPECT_EQ(driver.boxes[0].text, L"Файл " + W(source) + kSuccessEncrypted);
+    EXPECT_EQ(driver.boxes[0].icon, LoadIconW(nullptr, IDI_INFORMATION));
+    EXPECT_EQ(driver.boxes[1].caption, L"Information");
+    EXPECT_EQ(driver.boxes[1].text, L"Файл " + W(source) + L"_coded" + kSuccessDecrypted);
+
+    ASSERT_EQ(driver.dialogs.size(), 3u);
+    const RECT area = MonitorOfForm().rcWork;
+    const RECT placed = driver.dialogs[0].frame;
+    EXPECT_LE(std::abs((placed.left - area.left) - (area.right - placed.right)), 1);
+    EXPECT_LE(std::abs((placed.top - area.top) - (area.bottom - placed.bottom) / 2), 1);
+    EXPECT_FALSE(driver.dialogs[0].readOnlyBoxShown);
+    EXPECT_TRUE(driver.dialogs[0].resizable);
+    EXPECT_EQ(driver.dialogs[0].offered, L"");
+    EXPECT_EQ(driver.dialogs[1].folder, dir_.Path().wstring());
+    EXPECT_EQ(driver.dialogs[1].offered, L"report.txt");
+    EXPECT_EQ(driver.dialogs[2].offered, L"report.txt_coded");
+    EXPECT_EQ(Form1->OpenDialog1->FileName, source + "_coded");
+}
+
+class WindowCancelTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WindowCancelTest, CancellingChangesNothing) {
+    const bool lowerButton = GetParam();
+    const std::string chosen = File("chosen.bin");
+    const std::string typed = File("typed.bin");
+    WriteBytes(typed, {1, 2, 3});
+    Form1->OpenDialog1->FileName = chosen;
+    rtl::GlobalRandom().Seed(kUnseededMark);
+    ModalDriver driver;
+    driver.Cancel(W(typed));
+    Click(lowerButton ? Form1->Button2 : Form1->Button1);
+    ExpectNothingUnexpected(driver);
+
+    EXPECT_TRUE(driver.boxes.empty());
+    EXPECT_FALSE(Exists(typed + "_coded"));
+    EXPECT_FALSE(Exists(typed + "_decoded"));
+    EXPECT_EQ(Form1->OpenDialog1->FileName, chosen);
+    EXPECT_EQ(rtl::GlobalRandom().SeedValue() != kUnseededMark, lowerButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, WindowCancelTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "encrypt" : "decrypt"); });
+
+TEST_F(WindowTest, TypedMissingFileGivesAnErrorBox) {
+    const std::string missing = File("missing.bin");
+    ModalDriver driver;
+    driver.Choose(W(missing));
+    driver.CloseBox();
+    Click(Form1->Button1);
+    ExpectNothingUnexpected(driver);
+
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].caption, L"Error");
+    EXPECT_EQ(driver.boxes[0].text, L"Fatal error: File not found");
+    EXPECT_EQ(driver.boxes[0].icon, LoadIconW(nullptr, IDI_ERROR));
+    EXPECT_FALSE(Exists(missing + "_decoded"));
+    EXPECT_EQ(Form1->OpenDialog1->FileName, missing);
+}
+
+struct BoxCase {
+    const char* name;
+    vcl::TMsgDlgType type;
+    WPARAM key;
+};
+
+class WindowBoxTest : public WindowTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(WindowBoxTest, BoxIsCentredAndWrapsAtHalfTheScreen) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += i ? " word" : "word";
+    ModalDriver driver;
+    driver.CloseBox(GetParam().key);
+    EXPECT_EQ(vcl::MessageDlg(text, GetParam().type, {vcl::mbOK}, 0), vcl::TModalResult::mrOk);
+    ExpectNothingUnexpected(driver);
+
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    const SeenBox& box = driver.boxes[0];
+    const bool error = GetParam().type == vcl::mtError;
+    EXPECT_EQ(box.caption, error ? L"Error" : L"Information");
+    EXPECT_EQ(box.icon, LoadIconW(nullptr, error ? IDI_ERROR : IDI_INFORMATION));
+    EXPECT_EQ(box.text, vcl::Wide(text));
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_TRUE(box.okIsDefault);
+    const RECT screen = MonitorOfForm().rcMonitor;
+    const LONG half = (screen.right - screen.left) / 2;
+    const LONG textWidth = box.textFrame.right - box.textFrame.left;
+    EXPECT_LE(textWidth, half + 1);
+    EXPECT_GE(textWidth, half * 9 / 10);
+    EXPECT_GT(box.textFrame.bottom - box.textFrame.top, 3 * 13);
+    EXPECT_LE(std::abs((box.frame.left - screen.left) - (screen.right - box.frame.right)), 1);
+    EXPECT_LE(std::abs((box.frame.top - screen.top) - (screen.bottom - box.frame.bottom)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, WindowBoxTest,
+                         ::testing::Values(BoxCase{"information_Return", vcl::mtInformation, VK_RETURN},
+                                           BoxCase{"information_Escape", vcl::mtInformation, VK_ESCAPE},
+                                           BoxCase{"error_Return", vcl::mtError, VK_RETURN},
+                                           BoxCase{"error_Escape", vcl::mtError, VK_ESCAPE}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CursorCase {
+    const char* name;
+    bool lowerButton;
+    LPCWSTR workingCursor;
+};
+
+class WindowCursorTest : public WindowTest, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(WindowCursorTest, DialogsAndBoxesKeepTheNormalCursorWhileCommandsShowAWaitCursor) {
+    const std::string source = WriteCodedFile(File("data.bin"), RandomBytes(100, 5));
+    FaultyFileSystem files;
+    std::optional<HCURSOR> atFirstRead;
+    files.BeforeCall(FileCall::Read, 1, [&atFirstRead] { atFirstRead = GetCursor(); });
+    const rtl::ScopedFileSystem scoped(files);
+    ModalDriver driver;
+    driver.Choose(W(source));
+    driver.CloseBox();
+    Click(GetParam().lowerButton ? Form1->Button2 : Form1->Button1);
+    ExpectNothingUnexpected(driver);
+
+    EXPECT_EQ(atFirstRead, std::optional<HCURSOR>(LoadCursorW(nullptr, GetParam().workingCursor)));
+    EXPECT_TRUE(driver.dialogs.at(0).normalCursor);
+    EXPECT_TRUE(driver.boxes.at(0).normalCursor);
+    EXPECT_EQ(vcl::Screen.Cursor(), vcl::TCursor::crDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WindowCursorTest,
+                         ::testing::Values(CursorCase{"decrypt", false, IDC_APPSTARTING},
+                                           CursorCase{"encrypt", true, IDC_WAIT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The window answers during a decrypt: a click there runs a whole second
+// command, and the first then ends with its own path in its box.
+TEST_F(WindowTest, CommandStartedDuringADecryptRunsInsideIt) {
+    const Bytes outerBytes = RandomBytes(20'000, 11);
+    const std::string outer = WriteCodedFile(File("outer.bin"), outerBytes);
+    const std::string inner = File("inner.bin");
+    WriteBytes(inner, {7, 8, 9});
+    ModalDriver driver;
+    driver.Choose(W(outer));
+    driver.WhileWorking([&] { return Exists(outer + "_decoded"); }, [] { Click(Form1->Button2); });
+    driver.Choose(W(inner));
+    driver.CloseBox();
+    driver.CloseBox();
+    Click(Form1->Button1);
+    ExpectNothingUnexpected(driver);
+
+    ASSERT_EQ(driver.boxes.size(), 2u);
+    EXPECT_EQ(driver.boxes[0].text, L"Файл " + W(inner) + kSuccessEncrypted);
+    EXPECT_EQ(driver.boxes[1].text, L"Файл " + W(outer) + kSuccessDecrypted);
+    EXPECT_EQ(Contents(outer + "_decoded"), std::optional<Bytes>(outerBytes));
+    EXPECT_EQ(Contents(inner + "_coded").value_or(Bytes()).size(), 4u + 48 * 3);
+    EXPECT_EQ(Form1->OpenDialog1->FileName, inner);
+}
+
+// Closing the window during a decrypt ends the program only once the
+// decrypt has written its whole file; its box does not wait for anyone.
+TEST_F(WindowTest, ClosingDuringADecryptLetsItFinishThenEnds) {
+    const Bytes bytes = RandomBytes(50'000, 13);
+    const std::string coded = WriteCodedFile(File("big.bin"), bytes);
+    ModalDriver driver;
+    driver.Choose(W(coded));
+    bool stayedOnScreen = false;
+    driver.WhileWorking([&] { return Exists(coded + "_decoded"); }, [&stayedOnScreen] {
+        SendMessageW(HandleOf(*Form1), WM_CLOSE, 0, 0);
+        stayedOnScreen = IsWindowVisible(HandleOf(*Form1));
+    });
+    PostMessageW(HandleOf(*Form1->Button1), BM_CLICK, 0, 0);
+    vcl::Application.Run();
+
+    ExpectNothingUnexpected(driver);
+    EXPECT_TRUE(stayedOnScreen);
+    EXPECT_TRUE(driver.boxes.empty());
+    EXPECT_EQ(Contents(coded + "_decoded"), std::optional<Bytes>(bytes));
+    EXPECT_EQ(vcl::Application.MainForm(), nullptr);
+}
+
+// At 120 pixels per inch the font keeps its size in points and the controls
+// grow with its text height; the window keeps its outer size.
+TEST_F(WindowTest, ScalesWhenItsMonitorChangesDensity) {
+    HWND window = HandleOf(*Form1);
+    RECT suggested = Rect(100, 120, 400, 500);
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+
+    LOGFONTW font{};
+    const auto handle = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*Form1->Button1), WM_GETFONT, 0, 0));
+    GetObjectW(handle, sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -14);
+    const int textHeight = vcl::TextHeightOf(window, handle);
+    EXPECT_GT(textHeight, 13);
+    const auto scaled = [textHeight](int designed) { return MulDiv(designed, textHeight, 13); };
+    EXPECT_EQ(WindowRect(window), Rect(100, 120, 223, 287));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->Button1)), Rect(scaled(8), scaled(16), scaled(201), scaled(25)));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)).bottom, scaled(57));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).top, scaled(57));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).bottom, scaled(57) + scaled(56));
+}
+
+// From the form's minimize box or from the application's entry in the task
+// bar, and restored from there.
+TEST_F(WindowTest, MinimizingHidesTheFormAndMinimizesTheApplication) {
+    HWND window = HandleOf(*Form1);
+    HWND application = GetWindow(window, GW_OWNER);
+    for (HWND minimized : {window, application}) {
+        SendMessageW(minimized, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        Pump(50);
+        EXPECT_TRUE(IsIconic(application));
+        EXPECT_FALSE(IsWindowVisible(window));
+        ShowWindow(application, SW_RESTORE);
+        Pump(50);
+        EXPECT_FALSE(IsIconic(application));
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_EQ(WindowRect(window), Rect(329, 234, 223, 287));
+    }
+}
+
+struct StartedWindows {
+    HWND application = nullptr;
+    HWND form = nullptr;
+};
+
+StartedWindows FindWindowsOf(DWORD process) {
+    struct Search {
+        DWORD process;
+        StartedWindows found;
+    } search{process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != s.process) return TRUE;
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (std::wstring_view(name) == L"MorvekCoDecApplication") s.found.application = window;
+            if (std::wstring_view(name) == L"MorvekCoDecForm") s.found.form = window;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The program started by a launcher, as a copy under another name, until it
+// is closed again.
+class StartedProgram {
+public:
+    explicit StartedProgram(WORD showRequest) {
+        std::filesystem::copy_file(programFile, copy_);
+        std::wstring commandLine = L"\"" + copy_.wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = showRequest;
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process_))
+            return;
+        const ULONGLONG until = GetTickCount64() + 20'000;
+        while (GetTickCount64() < until) {
+            windows = FindWindowsOf(process_.dwProcessId);
+            if (windows.form && IsWindowVisible(windows.application)) break;
+            Sleep(50);
+        }
+        Sleep(300);
+    }
+    ~StartedProgram() {
+        if (!process_.hProcess) return;
+        PostMessageW(windows.form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(process_.hProcess, 10'000), WAIT_OBJECT_0);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    StartedWindows windows;
+
+private:
+    const TempDir dir_;
+    const std::filesystem::path copy_ = dir_.Path() / "MorvekCoDec.Started.exe";
+    PROCESS_INFORMATION process_{};
+};
+
+class StartUpTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StartUpTest, HonoursTheLaunchersShowRequest) {
+    ASSERT_FALSE(programFile.empty()) << "the program's file is the first argument";
+    const StartedProgram program(static_cast<WORD>(GetParam()));
+    const StartedWindows& windows = program.windows;
+    ASSERT_NE(windows.form, nullptr);
+    ASSERT_NE(windows.application, nullptr);
+
+    EXPECT_EQ(TextOf(windows.application), L"Morvekcodec");
+    EXPECT_EQ(GetWindow(windows.form, GW_OWNER), windows.application);
+    EXPECT_EQ(GetWindow(windows.application, GW_OWNER), nullptr);
+    EXPECT_FALSE(GetWindowLongPtrW(windows.application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(IsWindowVisible(windows.application));
+    switch (GetParam()) {
+    case SW_SHOWMAXIMIZED:
+        EXPECT_TRUE(IsZoomed(windows.form));
+        break;
+    case SW_SHOWMINNOACTIVE:
+        EXPECT_TRUE(IsIconic(windows.application));
+        EXPECT_FALSE(IsWindowVisible(windows.form));
+        EXPECT_NE(GetForegroundWindow(), windows.form);
+        break;
+    default:
+        EXPECT_TRUE(IsWindowVisible(windows.form));
+        EXPECT_FALSE(IsZoomed(windows.form));
+        EXPECT_FALSE(IsIconic(windows.application));
+        EXPECT_EQ(WindowRect(windows.form), Rect(329, 234, 223, 287));
+    }
+}
+
+// Sets the screen's density that programs started from now on find (Wine
+// reads it from the user's settings when a program starts), and puts the
+// old one back at the end.
+class ScreenDensity {
+public:
+    explicit ScreenDensity(DWORD pixelsPerInch) {
+        DWORD size = sizeof old_;
+        hadOne_ = RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_DWORD, nullptr, &old_, &size) == ERROR_SUCCESS;
+        Set(pixelsPerInch);
+    }
+    ~ScreenDensity() {
+        if (hadOne_) Set(old_);
+        else RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue);
+    }
+    ScreenDensity(const ScreenDensity&) = delete;
+    ScreenDensity& operator=(const ScreenDensity&) = delete;
+
+private:
+    static void Set(DWORD pixelsPerInch) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &pixelsPerInch, sizeof pixelsPerInch);
+    }
+
+    static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
+    static constexpr const wchar_t* kValue = L"LogPixels";
+    DWORD old_ = 0;
+    bool hadOne_ = false;
+};
+
+// At 120 pixels per inch from the start: the controls follow the height of
+// the text of the font of 8 points; the window keeps its outer size.
+TEST(StartUp, ScalesToTheDensityOfTheScreenItStartsOn) {
+    ASSERT_FALSE(programFile.empty()) << "the program's file is the first argument";
+    std::optional<StartedProgram> program;
+    {
+        const ScreenDensity density(120);
+        program.emplace(static_cast<WORD>(SW_SHOWNORMAL));
+    }
+    HWND form = program->windows.form;
+    ASSERT_NE(form, nullptr);
+    HWND groupBox1 = FindWindowExW(form, nullptr, L"Button", nullptr);
+    HWND groupBox2 = FindWindowExW(form, groupBox1, L"Button", nullptr);
+    HWND button1 = FindWindowExW(groupBox1, nullptr, L"Button", nullptr);
+    ASSERT_NE(button1, nullptr);
+    ASSERT_NE(groupBox2, nullptr);
+
+    LOGFONTW design{};
+    design.lfHeight = -14;  // -11 at 96 pixels per inch
+    design.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(design.lfFaceName, L"MS Sans Serif");
+    HFONT font = CreateFontIndirectW(&design);
+    const int textHeight = vcl::TextHeightOf(form, font);
+    DeleteObject(font);
+    EXPECT_GT(textHeight, 13);
+    const auto scaled = [textHeight](int designed) { return MulDiv(designed, textHeight, 13); };
+    EXPECT_EQ(WindowRect(form), Rect(329, 234, 223, 287));
+    EXPECT_EQ(PlaceOf(button1), Rect(scaled(8), scaled(16), scaled(201), scaled(25)));
+    EXPECT_EQ(PlaceOf(groupBox1).bottom, scaled(57));
+    EXPECT_EQ(PlaceOf(groupBox2).top, scaled(57));
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, StartUpTest,
+                         ::testing::Values(SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, SW_SHOWMINIMIZED),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case SW_SHOWMAXIMIZED: return std::string("maximized");
+                             case SW_SHOWMINNOACTIVE: return std::string("minimized_without_activation");
+                             case SW_SHOWMINIMIZED: return std::string("minimized_and_active");
+                             }
+                             return std::string("normal");
+                         });
+
+}  // namespace
+
+// The program's file comes as the first argument, given the Unix way under
+// Wine, whose drive Z: is the Unix root.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc > 1) {
+        std::string path = argv[1];
+        if (path.starts_with('/')) path = "Z:" + path;
+        programFile = std::filesystem::path(vcl::Wide(path)).make_preferred();
+    }
+    return RUN_ALL_TESTS();
+}
