@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/win32/Utf16.h"
@@ -68,6 +69,26 @@ public:
         if (!::DuplicateHandle(process, standard, process, &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) return LastCode();
         file = reinterpret_cast<FileHandle>(own);
         return 0;
+    }
+
+    // In the user's own temporary folder, created exclusively under a fresh
+    // name, and deleted by the system when its handle closes, whatever
+    // becomes of the program.
+    int CreateTemporaryFile(FileHandle& file) override {
+        wchar_t folder[MAX_PATH + 1];
+        const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+        if (length == 0 || length > MAX_PATH) return length == 0 ? LastCode() : ERROR_BUFFER_OVERFLOW;
+        for (unsigned attempt = 0;; ++attempt) {
+            const std::wstring path = std::wstring(folder) + L"morvekcodec-" + std::to_wstring(::GetCurrentProcessId()) +
+                                      L"-" + std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(attempt);
+            const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            if (handle != INVALID_HANDLE_VALUE) {
+                file = reinterpret_cast<FileHandle>(handle);
+                return 0;
+            }
+            if (::GetLastError() != ERROR_FILE_EXISTS || attempt == 100) return LastCode();
+        }
     }
 
     int Read(FileHandle file, void* buffer, std::size_t count, std::size_t& transferred) override {
