@@ -46,6 +46,17 @@ int Open(const std::string& path, DWORD access, DWORD disposition, FileHandle& f
 
 std::uint64_t Combine(DWORD high, DWORD low) { return static_cast<std::uint64_t>(high) << 32 | low; }
 
+// The status of a file on a disk that the system will not describe further:
+// Wine refuses GetFileInformationByHandle on a standard stream redirected to
+// a file. It has a size but no identity, so it is never taken for another.
+int SizeOnlyStatus(FileHandle file, FileStatus& status) {
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(Handle(file), &size)) return LastCode();
+    status.size = static_cast<std::uint64_t>(size.QuadPart);
+    status.isRegular = true;
+    return 0;
+}
+
 class Win32FileSystem final : public FileSystem {
 public:
     int OpenForReading(const std::string& path, FileHandle& file) override {
@@ -126,7 +137,7 @@ public:
         // A pipe or a console has no size and no identity on a volume.
         if (type != FILE_TYPE_DISK) return 0;
         BY_HANDLE_FILE_INFORMATION info;
-        if (!::GetFileInformationByHandle(Handle(file), &info)) return LastCode();
+        if (!::GetFileInformationByHandle(Handle(file), &info)) return SizeOnlyStatus(file, status);
         status.volume = info.dwVolumeSerialNumber;
         status.fileIndex = Combine(info.nFileIndexHigh, info.nFileIndexLow);
         status.size = Combine(info.nFileSizeHigh, info.nFileSizeLow);
