@@ -46,7 +46,7 @@ constexpr std::string_view kHelp =
     "Exit status:\n"
     "  0  every FILE succeeded\n"
     "  1  a FILE failed, or the data would have gone to a terminal\n"
-    "  2  the command line is wrong\n";
+    "  2  a usage error: the command line is wrong\n";
 
 constexpr std::string_view kVersion = "morvekcodec-cli " MORVEK_VERSION "\n";
 constexpr std::string_view kTryHelp = "Try 'morvekcodec-cli --help'\n";

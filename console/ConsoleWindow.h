@@ -1,6 +1,7 @@
 // The three window operations for a console: the chosen file is the one
-// named on the command line, texts go to standard output (success) or
-// standard error (failure, naming its file), and there are no window events.
+// named on the command line, a success text goes to standard output (or
+// standard error while the data has standard output), a failure to standard
+// error naming its file, and there are no window events.
 #pragma once
 
 #include <cstdint>
