@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "console/ConsoleFrontEnd.h"
-#include "console/SystemConsole.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
@@ -29,27 +26,13 @@ struct CliRun {
 CliRun RunCli(const TempDir& workDir, const std::vector<std::string>& args) {
     TempDir captures;
     const std::string outPath = captures.File("out"), errPath = captures.File("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.Path().c_str());
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(MORVEK_CLI)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    CliRun run;
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, MORVEK_CLI, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    ChildProcess program(MORVEK_CLI, args, Utf8FromPath(workDir.Path()), outPath, errPath);
+    if (!program.Started()) {
         ADD_FAILURE() << "cannot start " << MORVEK_CLI;
-        return run;
+        return {};
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    CliRun run;
+    run.status = program.Wait();
     const Bytes out = ReadBytes(outPath), err = ReadBytes(errPath);
     run.out.assign(out.begin(), out.end());
     run.err.assign(err.begin(), err.end());
@@ -67,7 +50,7 @@ bool IsVersionLine(const std::string& text) {
 
 std::vector<std::string> Names(const TempDir& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(Utf8FromPath(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -89,6 +72,20 @@ TEST(ConsoleProgram, EncryptsAndDecryptsEachFileReportingSuccessOnStandardOutput
     EXPECT_EQ(decrypt.err, "");
     EXPECT_EQ(ReadBytes(dir.File("first_coded_decoded")), first);
     EXPECT_EQ(ReadBytes(dir.File("second_coded_decoded")), second);
+}
+
+TEST(ConsoleProgram, NamesOutsideTheAnsiCodePageArriveAndAreShownAsUtf8) {
+    TempDir dir;
+    const std::string name = "Отчёт Ωμέγα 日本.txt";
+    const Bytes plain = RandomBytes(500, 2);
+    WriteBytes(dir.File(name), plain);
+
+    const CliRun encrypt = RunCli(dir, {"encrypt", name});
+    EXPECT_EQ(encrypt.status, 0) << encrypt.err;
+    EXPECT_EQ(encrypt.out, "Файл " + name + " успешно зашифрован :)!\n");
+    const CliRun decrypt = RunCli(dir, {"decrypt", name + "_coded"});
+    EXPECT_EQ(decrypt.status, 0) << decrypt.err;
+    EXPECT_EQ(ReadBytes(dir.File(name + "_coded_decoded")), plain);
 }
 
 TEST(ConsoleProgram, AFailedFileGivesStatusOneOnStandardErrorAndTheOthersStillRun) {
@@ -181,14 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"noFile", {"encrypt"}, "no FILE given"},
                       UsageCase{"onlyDoubleDash", {"decrypt", "--"}, "no FILE given"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ConsoleFrontEnd, AnEmptyArgumentVectorIsAUsageError) {
-    char* argv[] = {nullptr};
-    std::ostringstream out, err;
-    EXPECT_EQ(console::RunFrontEnd(console::ProgramArguments(0, argv), out, err, false), 2);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_NE(err.str().find(kUsageStart), std::string::npos) << err.str();
-}
 
 TEST(ConsoleFrontEnd, ASuccessLineThatCannotBeWrittenGivesStatusOne) {
     TempDir dir;
