@@ -9,6 +9,7 @@ packages=(
   xvfb xauth imagemagick twm
   clang libclang-rt-14-dev
   util-linux
+  g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 
 missing=()
