@@ -8,8 +8,8 @@
 
 #include "commands/CommandFrame.h"
 #include "tests/support/CodedFiles.h"
-#include "tests/support/FrameScene.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/FrameScene.h"
 #include "tests/support/ReferenceDecoder.h"
 #include "tests/support/SystemCases.h"
 #include "tests/support/TestFiles.h"
