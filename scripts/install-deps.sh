@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   xvfb xauth imagemagick twm
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 googletest
   util-linux
   help2man dpkg-dev lintian appstream man-db bsdextrautils
 )

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Installs what is missing, then builds and runs every test, plainly and
 # under AddressSanitizer and UndefinedBehaviorSanitizer; makes and checks
-# the Debian package; cross-builds the Windows programs and runs their
-# tests under Wine. Warnings are errors here. Each stage's time is shown.
+# the Debian package; cross-builds the Windows programs, runs their tests
+# under Wine and makes their download. Warnings are errors here. Each
+# stage's time is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +29,8 @@ stage build-fuzz env CXX=clang++ scripts/build.sh build-fuzz -DMORVEK_WERROR=ON 
 stage fuzz ctest --test-dir build-fuzz -L fuzz --output-on-failure
 
 # The Windows programs, cross-built with MinGW-w64; their tests run under
-# Wine, the window's on a virtual display of their own.
+# Wine, the window's on a virtual display of their own; and their download,
+# MorvekCoDec-<version>-win64.zip.
 stage build-windows scripts/build.sh build-windows -DMORVEK_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 stage test-windows ctest --test-dir build-windows --output-on-failure -j 2
+stage package-windows scripts/check-windows-download.sh build-windows

@@ -9,12 +9,15 @@
 #include "platform/rtl/IoErrors.h"
 #include "tests/support/CodedFiles.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/SystemFiles.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
+
+using testing_support::PrintTo;
 
 void SetCell(Bytes& coded, std::size_t cell, std::uint32_t value) {
     for (std::size_t i = 0; i < 4; ++i) coded[4 * cell + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -49,8 +52,6 @@ struct CheckCase {
     std::function<void(Bytes&)> damage;
     const char* fault;  // after "Fatal error: Not a coded file at offset "; nothing for a sound file
 };
-
-void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
 
 class CodedFileCheck : public ::testing::TestWithParam<CheckCase> {};
 
@@ -139,15 +140,13 @@ struct ReadFailureCase {
     const char* message;
 };
 
-void PrintTo(const ReadFailureCase& c, std::ostream* out) { *out << c.name; }
-
 class CodedFileCheckReads : public ::testing::TestWithParam<ReadFailureCase> {};
 
 TEST_P(CodedFileCheckReads, FailLikeAnyCommandsAndCloseTheFile) {
     TempDir dir;
     const std::string path = dir.File("coded");
     WriteBytes(path, kGood);
-    const std::size_t descriptorsBefore = OpenDescriptorCount();
+    const std::size_t handlesBefore = OpenHandleCount();
     FaultyFileSystem files(GetParam().faults);
     // The first read takes the count cell, the second the first block of units.
     if (GetParam().shrinkBeforeTheBlock) files.BeforeCall(FileCall::Read, 2, [&] { fs::resize_file(path, 100); });
@@ -160,7 +159,7 @@ TEST_P(CodedFileCheckReads, FailLikeAnyCommandsAndCloseTheFile) {
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, std::string("Fatal error: ") + GetParam().message);
     EXPECT_EQ(files.OpenHandles(), 0u);
-    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+    EXPECT_EQ(OpenHandleCount(), handlesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,6 @@
 // The console front end driven in this process: arguments, options and the
-// lines it reports. Runs of the real program, with its standard streams,
-// are in posix/console_program_test.cpp.
+// lines it reports. Runs of the real program are in console_program_test.cpp,
+// and those with its standard streams in posix/console_program_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "console/ConsoleFrontEnd.h"
-#include "console/SystemConsole.h"
 #include "tests/support/CodedFiles.h"
 #include "tests/support/TestFiles.h"
 
@@ -16,6 +15,8 @@ using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
+
+using testing_support::PrintTo;
 
 const std::string kTryHelp = "Try 'morvekcodec-cli --help'\n";
 
@@ -32,7 +33,7 @@ FrontEndRun RunInProcess(const std::vector<std::string>& args, console::Terminal
 
 std::vector<std::string> Names(const TempDir& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(Utf8FromPath(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -49,8 +50,6 @@ struct UsageCase {
     std::vector<std::string> args;
     const char* problem;
 };
-
-void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
 
 class UsageError : public ::testing::TestWithParam<UsageCase> {};
 
@@ -82,14 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"standardOutputForACheck", {"test", "-c", "EXISTING"},
                   "option '--stdout' does not go with test, which writes nothing"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ConsoleFrontEnd, AnEmptyArgumentVectorIsAUsageError) {
-    char* argv[] = {nullptr};
-    std::ostringstream out, err;
-    EXPECT_EQ(console::RunFrontEnd(console::ProgramArguments(0, argv), out, err, {}), 2);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "morvekcodec-cli: no command given\n" + kTryHelp);
-}
 
 TEST(ConsoleFrontEnd, ShortAndLongHelpAnywhereGiveTheSameTextNamingEveryCommandAndOption) {
     const FrontEndRun help = RunInProcess({"--help"});
@@ -168,8 +159,6 @@ struct TerminalCase {
     std::vector<std::string> args;
     const char* problem;  // nothing when the command runs
 };
-
-void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.name; }
 
 class OutputOnATerminal : public ::testing::TestWithParam<TerminalCase> {};
 

@@ -4,18 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "commands/CommandFrame.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CodedFiles.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TestFiles.h"
-
-extern char** environ;
 
 using namespace testing_support;
 
@@ -32,23 +27,13 @@ public:
     // Starts the console front end with `command` on `file`; its output
     // goes to files in `dir` named after `name`.
     ConsoleProcess(const TempDir& dir, const std::string& name, const std::string& command, const std::string& file)
-        : outPath_(dir.File(name + ".out")), errPath_(dir.File(name + ".err")) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::string program = MORVEK_CLI;
-        std::string commandArgument = command;
-        std::string fileArgument = file;
-        char* argv[] = {program.data(), commandArgument.data(), fileArgument.data(), nullptr};
-        if (posix_spawn(&pid_, MORVEK_CLI, &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
+        : outPath_(dir.File(name + ".out")),
+          errPath_(dir.File(name + ".err")),
+          program_(MORVEK_CLI, {command, file}, "", outPath_, errPath_) {}
 
     ProcessResult Wait() {
-        int status = 0;
-        if (pid_ < 0 || ::waitpid(pid_, &status, 0) != pid_) return {-1, "", "not started"};
-        const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (!program_.Started()) return {-1, "", "not started"};
+        const int exitStatus = program_.Wait();
         const Bytes out = ReadBytes(outPath_);
         const Bytes err = ReadBytes(errPath_);
         return {exitStatus, std::string(out.begin(), out.end()), std::string(err.begin(), err.end())};
@@ -57,7 +42,7 @@ public:
 private:
     std::string outPath_;
     std::string errPath_;
-    pid_t pid_ = -1;
+    ChildProcess program_;
 };
 
 class TwoConsoleProcesses : public ::testing::TestWithParam<bool> {};

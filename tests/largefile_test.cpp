@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fcntl.h>
+#include <fstream>
 #include <map>
-#include <unistd.h>
 
 #include "commands/CommandFrame.h"
+#include "tests/support/SystemFiles.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
@@ -26,12 +26,12 @@ std::uint64_t DigitOffset(std::uint64_t unit, unsigned k) { return 16 * (3 * uni
 
 class SparseCodedFile {
 public:
-    explicit SparseCodedFile(const std::string& path) : descriptor_(::open(path.c_str(), O_WRONLY | O_CREAT, 0644)) {
-        EXPECT_GE(descriptor_, 0);
-        EXPECT_EQ(::ftruncate(descriptor_, static_cast<off_t>(4 + kUnitBytes * kUnits)), 0);
+    explicit SparseCodedFile(const std::string& path) {
+        CreateSparseFile(path, 4 + kUnitBytes * kUnits);
+        file_.open(PathFromUtf8(path), std::ios::binary | std::ios::in | std::ios::out);
+        EXPECT_TRUE(file_.is_open());
         WriteCell(0, static_cast<std::uint32_t>(12 * kUnits));
     }
-    ~SparseCodedFile() { ::close(descriptor_); }
 
     // Spells `byte` in the digit cells of `unit`; its noise cells stay 0.
     void Spell(std::uint64_t unit, std::uint8_t byte) {
@@ -42,12 +42,13 @@ public:
 
 private:
     void WriteCell(std::uint64_t offset, std::uint32_t value) {
-        const std::uint8_t cell[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-        ASSERT_EQ(::pwrite(descriptor_, cell, sizeof cell, static_cast<off_t>(offset)), 4);
+        const char cell[4] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                              static_cast<char>(value >> 24)};
+        file_.seekp(static_cast<std::streamoff>(offset));
+        ASSERT_TRUE(file_.write(cell, sizeof cell)) << "at " << offset;
     }
 
-    int descriptor_;
+    std::fstream file_;
 };
 
 TEST(LargeCodedFile, DecodesTheCellsAroundTheTwoAndFourGibOffsets) {

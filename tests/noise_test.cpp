@@ -14,6 +14,8 @@
 
 namespace {
 
+using testing_support::PrintTo;
+
 using commands::coded::kUnitBytes;
 
 constexpr std::size_t kCategories = 729;
@@ -35,8 +37,6 @@ struct Feature {
     // A value in 0..728 from the even unit `unit` and the odd one after it.
     std::function<std::uint32_t(const std::vector<std::uint8_t>&, std::size_t unit)> of;
 };
-
-void PrintTo(const Feature& feature, std::ostream* out) { *out << feature.name; }
 
 class NoiseIndependence : public testing::TestWithParam<Feature> {};
 

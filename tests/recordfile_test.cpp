@@ -1,33 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <climits>
 #include <filesystem>
 #include <functional>
-#include <set>
-#include <unistd.h>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IoErrors.h"
 #include "platform/rtl/RecordFile.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/SystemCases.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
 
 namespace {
-
-using testing_support::PrintTo;
-
-// The code of the EInOutError that `action` raises; 0 when it raises none.
-int RaisedCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const rtl::EInOutError& failure) {
-        return failure.ErrorCode();
-    }
-    return 0;
-}
 
 // ---- size, end and seek count whole records ----
 
@@ -135,53 +120,26 @@ TEST(RecordFile, WritesAfterATrimmedStoreFollowTheKeptRecords) {
     output.WriteRecord(0x04030201);
     output.WriteRecord(0x08070605);
     output.WriteRecord(0x0C0B0A09);
-    EXPECT_EQ(RaisedCode([&] { output.Flush(); }), rtl::io::kDeviceError);  // 7 of 12 bytes stored, one record kept
+    try {
+        output.Flush();  // stores 7 of the 12 bytes, then fails: one record kept
+        FAIL() << "no failure raised";
+    } catch (const rtl::EInOutError& failure) {
+        EXPECT_EQ(failure.ErrorCode(), rtl::io::kDeviceError);
+    }
     output.WriteRecord(0x14131211);
     output.Close();
     EXPECT_EQ(ReadBytes(dir.File("output")), (Bytes{1, 2, 3, 4, 0x11, 0x12, 0x13, 0x14}));
 }
 
-TEST(RecordFile, AFullDeviceFailsWithDiskFullAtTheLatestOnClose) {
-    TempDir dir;
-    WriteBytes(dir.File("source"), {});
-    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
-    auto output = rtl::RecordFile::Create("/dev/full", 4, source);
-    const int code = RaisedCode([&] {
-        output.WriteRecord(1);
-        output.WriteRecord(2);
-        output.Close();
-    });
-    EXPECT_EQ(code, rtl::io::kDiskFull);
-    EXPECT_EQ(rtl::EInOutError(code).Message(), "Disk full");
-    EXPECT_FALSE(output.IsOpen());
-}
-
 // ---- failing opens, with real files ----
-
-struct OpenFailureCase {
-    const char* name;
-    std::function<std::string(const TempDir&)> path;
-    bool create;  // through Create rather than OpenForReading
-    int code;
-    const char* message;
-};
-
-
-std::string TooLongName(const TempDir& dir) { return dir.File(std::string(NAME_MAX + 1, 'n')); }
 
 std::string FileUsedAsFolder(const TempDir& dir) {
     WriteBytes(dir.File("plain"), {1});
     return dir.File("plain/inner");
 }
 
-std::string LinkLoop(const TempDir& dir) {
-    std::filesystem::create_symlink(dir.File("loopB"), dir.File("loopA"));
-    std::filesystem::create_symlink(dir.File("loopA"), dir.File("loopB"));
-    return dir.File("loopA");
-}
-
 std::string Folder(const TempDir& dir) {
-    std::filesystem::create_directory(dir.File("folder"));
+    std::filesystem::create_directory(PathFromUtf8(dir.File("folder")));
     return dir.File("folder");
 }
 
@@ -207,22 +165,23 @@ TEST_P(OpenFailure, RaisesTheCodeAndMessageOfTheTable) {
     EXPECT_EQ(Exists(path), existedBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, OpenFailure,
-    ::testing::Values(
-        OpenFailureCase{"missingFile", [](const TempDir& d) { return d.File("absent"); }, false, 2, "File not found"},
-        OpenFailureCase{"missingFolder", [](const TempDir& d) { return d.File("absent/file"); }, false, 3,
-                        "Invalid filename"},
-        OpenFailureCase{"createInMissingFolder", [](const TempDir& d) { return d.File("absent/file"); }, true, 3,
-                        "Invalid filename"},
-        OpenFailureCase{"fileUsedAsFolder", FileUsedAsFolder, false, 3, "Invalid filename"},
-        OpenFailureCase{"createUnderAFile", FileUsedAsFolder, true, 3, "Invalid filename"},
-        OpenFailureCase{"nameTooLong", TooLongName, false, 3, "Invalid filename"},
-        OpenFailureCase{"createNameTooLong", TooLongName, true, 3, "Invalid filename"},
-        OpenFailureCase{"linkLoop", LinkLoop, false, 3, "Invalid filename"},
-        OpenFailureCase{"folderRead", Folder, false, 5, "File access denied"},
-        OpenFailureCase{"folderCreated", Folder, true, 5, "File access denied"}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::vector<OpenFailureCase> OpenFailures() {
+    std::vector<OpenFailureCase> cases = {
+        {"missingFile", [](const TempDir& d) { return d.File("absent"); }, false, 2, "File not found"},
+        {"missingFolder", [](const TempDir& d) { return d.File("absent/file"); }, false, 3, "Invalid filename"},
+        {"createInMissingFolder", [](const TempDir& d) { return d.File("absent/file"); }, true, 3,
+         "Invalid filename"},
+        {"fileUsedAsFolder", FileUsedAsFolder, false, 3, "Invalid filename"},
+        {"createUnderAFile", FileUsedAsFolder, true, 3, "Invalid filename"},
+        {"folderRead", Folder, false, 5, "File access denied"},
+        {"folderCreated", Folder, true, 5, "File access denied"},
+    };
+    for (OpenFailureCase& systemCase : SystemOpenFailures()) cases.push_back(std::move(systemCase));
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OpenFailure, ::testing::ValuesIn(OpenFailures()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the messages ----
 

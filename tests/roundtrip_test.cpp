@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "commands/CommandFrame.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
 
 namespace {
+
+using testing_support::PrintTo;
 
 struct RoundTripCase {
     const char* name;
@@ -17,8 +21,6 @@ Bytes AllByteValues() {
     for (int i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(i);
     return bytes;
 }
-
-void PrintTo(const RoundTripCase& roundTripCase, std::ostream* out) { *out << roundTripCase.name; }
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -35,14 +37,15 @@ TEST_P(RoundTrip, DecryptingTheCodedFileGivesTheSourceBack) {
     ASSERT_EQ(window.shown.size(), 2u);
     EXPECT_EQ(window.shown[0].text, "Файл " + source + " успешно зашифрован :)!");
     EXPECT_EQ(window.shown[1].text, "Файл " + source + "_coded успешно расшифрован :)!");
-    EXPECT_EQ(ReadBytes(source + "_coded").size(), 4 + 48 * GetParam().source.size());
+    EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(source + "_coded")), 4 + 48 * GetParam().source.size());
     EXPECT_EQ(ReadBytes(source + "_coded_decoded"), GetParam().source);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, RoundTrip,
                          ::testing::Values(RoundTripCase{"empty", {}}, RoundTripCase{"oneByte", {65}},
                                            RoundTripCase{"allByteValues", AllByteValues()},
-                                           RoundTripCase{"random", RandomBytes(200'003, 7)}),
+                                           RoundTripCase{"random", RandomBytes(200'003, 7)},
+                                           RoundTripCase{"severalMegabytes", RandomBytes((3 << 20) + 5, 8)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

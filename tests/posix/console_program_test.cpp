@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +23,8 @@ using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
+
+using testing_support::PrintTo;
 
 const std::string kTryHelp = "Try 'morvekcodec-cli --help'\n";
 
@@ -196,77 +197,6 @@ CliRun RunCli(const TempDir& workDir, const std::vector<std::string>& args, cons
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// "morvekcodec-cli" and a version such as 1.0.0, on one line.
-bool IsVersionLine(const std::string& text) {
-    const std::string prefix = "morvekcodec-cli ";
-    if (text.rfind(prefix, 0) != 0 || text.size() < prefix.size() + 2 || text.back() != '\n') return false;
-    const std::string version = text.substr(prefix.size(), text.size() - prefix.size() - 1);
-    return std::isdigit(static_cast<unsigned char>(version.front())) &&
-           version.find_first_not_of("0123456789.") == std::string::npos;
-}
-
-TEST(ConsoleProgram, EncryptsAndDecryptsEachFileReportingSuccessOnStandardOutput) {
-    TempDir dir;
-    const Bytes first = RandomBytes(1000, 1), second = {};
-    WriteBytes(dir.File("first"), first);
-    WriteBytes(dir.File("second"), second);
-
-    const CliRun encrypt = RunCli(dir, {"encrypt", "first", "second"});
-    EXPECT_EQ(encrypt.status, 0);
-    EXPECT_EQ(Text(encrypt.out), "Файл first успешно зашифрован :)!\nФайл second успешно зашифрован :)!\n");
-    EXPECT_EQ(encrypt.err, "");
-
-    const CliRun decrypt = RunCli(dir, {"decrypt", "first_coded", "second_coded"});
-    EXPECT_EQ(decrypt.status, 0);
-    EXPECT_EQ(Text(decrypt.out),
-              "Файл first_coded успешно расшифрован :)!\nФайл second_coded успешно расшифрован :)!\n");
-    EXPECT_EQ(decrypt.err, "");
-    EXPECT_EQ(ReadBytes(dir.File("first_coded_decoded")), first);
-    EXPECT_EQ(ReadBytes(dir.File("second_coded_decoded")), second);
-}
-
-TEST(ConsoleProgram, AFailureLineNamesItsFileOnStandardErrorAndTheOthersStillRun) {
-    TempDir dir;
-    WriteBytes(dir.File("first"), {1});
-    WriteBytes(dir.File("last"), {2});
-    const CliRun run = RunCli(dir, {"encrypt", "first", "absent", "last"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(Text(run.out), "Файл first успешно зашифрован :)!\nФайл last успешно зашифрован :)!\n");
-    EXPECT_EQ(run.err, "morvekcodec-cli: absent: Fatal error: File not found\n");
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"first", "first_coded", "last", "last_coded"}));
-}
-
-TEST(ConsoleProgram, NoArgumentsIsAShortUsageError) {
-    TempDir dir;
-    const CliRun run = RunCli(dir, {});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(Text(run.out), "");
-    EXPECT_EQ(run.err, "morvekcodec-cli: no command given\n" + kTryHelp);
-}
-
-TEST(ConsoleProgram, HelpAndVersionGoToStandardOutput) {
-    TempDir dir;
-    const CliRun help = RunCli(dir, {"-h"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(Text(help.out).rfind("Usage: morvekcodec-cli ", 0), 0u) << Text(help.out);
-    EXPECT_EQ(help.err, "");
-
-    const CliRun version = RunCli(dir, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(IsVersionLine(Text(version.out))) << Text(version.out);
-    EXPECT_EQ(version.err, "");
-    EXPECT_TRUE(Names(dir.Path()).empty());
-}
-
-TEST(ConsoleProgram, DoubleDashLetsAFileNamedLikeAnOptionThrough) {
-    TempDir dir;
-    WriteBytes(dir.File("-x"), {42});
-    const CliRun run = RunCli(dir, {"encrypt", "--", "-x"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(Text(run.out), "Файл -x успешно зашифрован :)!\n");
-    EXPECT_TRUE(IsCodingOf(ReadBytes(dir.File("-x_coded")), {42}));
-}
-
 // ---- standard input and standard output ----
 
 // Several pipe buffers and more than one read block of a copy.
@@ -284,8 +214,6 @@ struct StreamCase {
     Expected expected;
     const char* successLine;  // on standard error, as the data has standard output
 };
-
-void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
 
 class StandardStreams : public ::testing::TestWithParam<StreamCase> {};
 
@@ -378,8 +306,6 @@ struct MidStreamCase {
     const Bytes* expectedOut;  // nothing: not looked at
     const char* failureLine;
 };
-
-void PrintTo(const MidStreamCase& c, std::ostream* out) { *out << c.name; }
 
 class FailureInMidStream : public ::testing::TestWithParam<MidStreamCase> {};
 
@@ -500,8 +426,6 @@ struct TerminalCase {
     const Bytes* inputBytes;
     const char* refusal;
 };
-
-void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.name; }
 
 class TerminalOnStandardOutput : public ::testing::TestWithParam<TerminalCase> {};
 

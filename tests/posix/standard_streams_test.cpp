@@ -14,12 +14,15 @@
 #include "platform/rtl/IoErrors.h"
 #include "tests/support/CodedFiles.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/SystemFiles.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
+
+using testing_support::PrintTo;
 
 // Puts `descriptor` in place of the standard stream `target` until destroyed.
 class Redirected {
@@ -70,8 +73,6 @@ struct EarlierBytesCase {
     std::vector<Fault> faults;
     const char* message;
 };
-
-void PrintTo(const EarlierBytesCase& c, std::ostream* out) { *out << c.name; }
 
 class OutputFileBehindStandardOutput : public ::testing::TestWithParam<EarlierBytesCase> {};
 
@@ -131,8 +132,6 @@ struct PipeCase {
     long copies;          // temporary files made
 };
 
-void PrintTo(const PipeCase& c, std::ostream* out) { *out << c.name; }
-
 class PipedSource : public ::testing::TestWithParam<PipeCase> {};
 
 // Encrypt needs the size first and copies the pipe; decrypt reads it as it
@@ -141,7 +140,7 @@ TEST_P(PipedSource, IsCopiedOnlyWhenItsSizeIsNeededAndLeavesNothingBehindWhateve
     const PipeCase& c = GetParam();
     TempDir dir, temporaryFolder;
     const std::string output = dir.File("output");
-    const std::size_t descriptorsBefore = OpenDescriptorCount();
+    const std::size_t descriptorsBefore = OpenHandleCount();
     int pipe[2];
     ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
     ASSERT_EQ(::write(pipe[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
@@ -178,7 +177,7 @@ TEST_P(PipedSource, IsCopiedOnlyWhenItsSizeIsNeededAndLeavesNothingBehindWhateve
                             [](const CallRecord& call) { return call.call == FileCall::CreateTemporaryFile; }),
               c.copies);
     EXPECT_EQ(files.OpenHandles(), 0u);
-    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+    EXPECT_EQ(OpenHandleCount(), descriptorsBefore);
     EXPECT_TRUE(fs::is_empty(temporaryFolder.Path()));
 }
 

@@ -1,6 +1,6 @@
 #include "tests/support/CodedFiles.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <optional>
 
 #include "commands/CodedFormat.h"
@@ -54,10 +54,18 @@ Bytes CodedFileOf(const Bytes& plain) {
     return IsCodingPrefix(coded, plain);
 }
 
-std::size_t OpenDescriptorCount() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-    return count;
+::testing::AssertionResult IsCutShortCoding(const Bytes& coded, const Bytes& plain) {
+    if (coded.size() < 4 || coded.size() >= 4 + 48 * plain.size())
+        return ::testing::AssertionFailure() << coded.size() << " bytes for a source of " << plain.size();
+    return IsCodingPrefix(coded, plain);
+}
+
+::testing::AssertionResult IsCutShortCopy(const Bytes& decoded, const Bytes& plain) {
+    if (decoded.empty() || decoded.size() >= plain.size())
+        return ::testing::AssertionFailure() << decoded.size() << " bytes of " << plain.size();
+    if (!std::equal(decoded.begin(), decoded.end(), plain.begin()))
+        return ::testing::AssertionFailure() << "not the start of the source";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace testing_support

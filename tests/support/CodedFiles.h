@@ -1,5 +1,5 @@
-// Coded files for tests: building one from plain bytes, checking one
-// against the bytes it codes, and counting the process's open descriptors.
+// Coded files for tests: building one from plain bytes, and checking one
+// against the bytes it codes.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,11 @@ Bytes CodedFileOf(const Bytes& plain);
 // Whether `coded` is a complete coding of `plain`.
 ::testing::AssertionResult IsCodingOf(const Bytes& coded, const Bytes& plain);
 
-// The descriptors this process holds open, as /proc/self/fd lists them.
-std::size_t OpenDescriptorCount();
+// Whether `coded` is what a failing write leaves of a coding of `plain`:
+// the count cell and whole cells, but not all of them.
+::testing::AssertionResult IsCutShortCoding(const Bytes& coded, const Bytes& plain);
+
+// Whether `decoded` is a non-empty start of `plain`, but not all of it.
+::testing::AssertionResult IsCutShortCopy(const Bytes& decoded, const Bytes& plain);
 
 }  // namespace testing_support

@@ -1,5 +1,5 @@
-// Helpers shared by the tests: a scratch folder, whole-file reads and
-// writes, and a window that answers from a script.
+// Helpers shared by the tests: UTF-8 paths, a scratch folder, whole-file
+// reads and writes, and a window that answers from a script.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +25,24 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
+// Paths are UTF-8 strings in the program, whatever the system's own
+// encoding of names; these convert between the two.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+// A new, empty folder under the system's folder for temporary files, or
+// under `parent`; removed with everything in it.
 class TempDir {
 public:
     TempDir();
+    explicit TempDir(const std::filesystem::path& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    // `name` inside the folder, even a name that no file can have.
+    std::string File(const std::string& name) const { return Utf8FromPath(path_ / "") + name; }
 
 private:
     std::filesystem::path path_;
@@ -41,6 +50,7 @@ private:
 
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
+// Whether anything, even a dangling link, has the name `path`.
 bool Exists(const std::string& path);
 // The file's bytes, or nothing when there is no such file.
 std::optional<Bytes> Contents(const std::string& path);

@@ -1,0 +1,64 @@
+// Record files where only POSIX can take them: a full device, the file
+// system's name limit, a loop of symbolic links.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IoErrors.h"
+#include "platform/rtl/RecordFile.h"
+#include "tests/support/SystemCases.h"
+#include "tests/support/TestFiles.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The code of the EInOutError that `action` raises; 0 when it raises none.
+int RaisedCode(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const rtl::EInOutError& failure) {
+        return failure.ErrorCode();
+    }
+    return 0;
+}
+
+TEST(RecordFile, AFullDeviceFailsWithDiskFullAtTheLatestOnClose) {
+    TempDir dir;
+    WriteBytes(dir.File("source"), {});
+    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
+    auto output = rtl::RecordFile::Create("/dev/full", 4, source);
+    const int code = RaisedCode([&] {
+        output.WriteRecord(1);
+        output.WriteRecord(2);
+        output.Close();
+    });
+    EXPECT_EQ(code, rtl::io::kDiskFull);
+    EXPECT_EQ(rtl::EInOutError(code).Message(), "Disk full");
+    EXPECT_FALSE(output.IsOpen());
+}
+
+std::string TooLongName(const TempDir& dir) { return dir.File(std::string(NAME_MAX + 1, 'n')); }
+
+std::string LinkLoop(const TempDir& dir) {
+    std::filesystem::create_symlink(dir.File("loopB"), dir.File("loopA"));
+    std::filesystem::create_symlink(dir.File("loopA"), dir.File("loopB"));
+    return dir.File("loopA");
+}
+
+}  // namespace
+
+namespace testing_support {
+
+std::vector<OpenFailureCase> SystemOpenFailures() {
+    return {
+        {"nameTooLong", TooLongName, false, 3, "Invalid filename"},
+        {"createNameTooLong", TooLongName, true, 3, "Invalid filename"},
+        {"linkLoop", LinkLoop, false, 3, "Invalid filename"},
+    };
+}
+
+}  // namespace testing_support

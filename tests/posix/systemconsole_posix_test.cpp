@@ -1,0 +1,19 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "console/ConsoleFrontEnd.h"
+#include "console/SystemConsole.h"
+
+namespace {
+
+// A POSIX program can be started without even its own name in argv.
+TEST(ConsoleFrontEnd, AnEmptyArgumentVectorIsAUsageError) {
+    char* argv[] = {nullptr};
+    std::ostringstream out, err;
+    EXPECT_EQ(console::RunFrontEnd(console::ProgramArguments(0, argv), out, err, {}), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "morvekcodec-cli: no command given\nTry 'morvekcodec-cli --help'\n");
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The command frame where only Windows can take it: files that another
+// program holds without sharing, read-only files, a folder closed to the
+// user, names that no Windows file can have; and the sharing that the
+// commands' own open files allow.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "commands/CommandFrame.h"
+#include "platform/rtl/win32/Utf16.h"
+#include "tests/support/FrameScene.h"
+#include "tests/support/SystemCases.h"
+#include "tests/support/TestFiles.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::wstring Wide(const std::string& path) { return rtl::win32::WideFromUtf8(path).value(); }
+
+// Starts the helper program that holds `path` without sharing, and keeps it
+// in the scene until the scene ends.
+void HoldWithoutSharing(Scene& scene, const std::string& path) {
+    const std::string said = scene.Path("holder.out");
+    auto holder = std::make_unique<ChildProcess>(HOLD_FILE, std::vector<std::string>{path}, "", said,
+                                                 scene.Path("holder.err"));
+    ASSERT_TRUE(holder->Started()) << "cannot start " << HOLD_FILE;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadBytes(said).empty()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << HOLD_FILE << " never held " << path;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    scene.Keep(std::move(holder));
+}
+
+void MakeReadOnly(const std::string& path) {
+    ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY)) << path;
+}
+
+// Skips the test where the system lets this user write to a read-only
+// file anyway, as Wine run as root does.
+void SkipUnlessReadOnlyHolds(Scene& scene) {
+    const std::string probe = scene.File("read-only probe", {});
+    MakeReadOnly(probe);
+    const HANDLE opened = ::CreateFileW(Wide(probe).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return;
+    ::CloseHandle(opened);
+    GTEST_SKIP() << "this user may write to read-only files here (Wine run as root); the unprivileged run has "
+                    "this row";
+}
+
+constexpr const char* kUnwritableSource = "MORVEK_UNWRITABLE_SOURCE";
+
+// A source in a folder that this user may not write to, as the environment
+// names it; the test skips without one.
+std::string UnwritableSource() {
+    const char* source = std::getenv(kUnwritableSource);
+    if (source && *source) return source;
+    [] {
+        GTEST_SKIP() << kUnwritableSource << " names no source in a folder closed to this user (the unprivileged "
+                        "run names one; on Windows, C:\\Windows\\win.ini serves for a user who is no administrator)";
+    }();
+    return {};
+}
+
+}  // namespace
+
+namespace testing_support {
+
+std::vector<FailureCase> SystemFrameFailures() {
+    return {
+        {"sourceHeldWithoutSharing", commands::EncryptCommand,
+         [](Scene& s) {
+             const std::string source = s.File("source", kSomeBytes);
+             HoldWithoutSharing(s, source);
+             return source;
+         },
+         "I/O error 32", OutputLeft::Nothing},
+        {"outputHeldWithoutSharing", commands::DecryptCommand,
+         [](Scene& s) {
+             const std::string source = CodedFile(s, "source", kSomeBytes);
+             HoldWithoutSharing(s, s.File("source_decoded", {1, 2, 3}));
+             return source;
+         },
+         "I/O error 32", OutputLeft::Untouched},
+        {"readOnlyExistingOutput", commands::DecryptCommand,
+         [](Scene& s) {
+             SkipUnlessReadOnlyHolds(s);
+             MakeReadOnly(s.File("source_decoded", {1, 2, 3}));
+             return CodedFile(s, "source", kSomeBytes);
+         },
+         "File access denied", OutputLeft::Untouched},
+        {"outputFolderNotWritable", commands::EncryptCommand,
+         [](Scene&) { return UnwritableSource(); },
+         "File access denied", OutputLeft::Nothing},
+        {"nameNotUtf8", commands::EncryptCommand, [](Scene& s) { return s.Path("bad\xff\xfe name"); },
+         "I/O error 123", OutputLeft::Nothing},
+        {"nameWithAControlCharacter", commands::EncryptCommand,
+         [](Scene& s) { return s.Path("line one\nline two"); }, "I/O error 123", OutputLeft::Nothing},
+    };
+}
+
+std::vector<NameCase> SystemAwkwardNames() { return {}; }
+
+}  // namespace testing_support
+
+namespace {
+
+TEST(CommandFrame, AReadOnlySourceIsEncryptedAndDecrypted) {
+    Scene scene;
+    const std::string source = scene.File("source", kSomeBytes);
+    MakeReadOnly(source);
+
+    EXPECT_EQ(RunOn(commands::EncryptCommand(), source), commands::SuccessText(commands::EncryptCommand(), source));
+    MakeReadOnly(source + "_coded");
+    EXPECT_EQ(RunOn(commands::DecryptCommand(), source + "_coded"),
+              commands::SuccessText(commands::DecryptCommand(), source + "_coded"));
+    EXPECT_EQ(ReadBytes(source + "_coded_decoded"), kSomeBytes);
+}
+
+// What another program may do with a file that a command holds open.
+struct Meanwhile {
+    bool readAndWritten = false;
+    bool renamed = false;
+    bool deleted = false;
+};
+
+Meanwhile TryMeanwhile(const std::string& path) {
+    Meanwhile tried;
+    const HANDLE other = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    tried.readAndWritten = other != INVALID_HANDLE_VALUE;
+    if (tried.readAndWritten) ::CloseHandle(other);
+    tried.renamed = ::MoveFileW(Wide(path).c_str(), Wide(path + ".moved").c_str());
+    tried.deleted = ::DeleteFileW(Wide(path).c_str());
+    return tried;
+}
+
+// A window that, at the decrypt's first dispatch of events, tries on both
+// files what another program might.
+class TryingWindow : public ScriptedWindow {
+public:
+    TryingWindow(std::string source, std::string output) : source_(std::move(source)), output_(std::move(output)) {}
+
+    void ProcessMessages() override {
+        ScriptedWindow::ProcessMessages();
+        if (dispatches > 1) return;
+        onSource = TryMeanwhile(source_);
+        onOutput = TryMeanwhile(output_);
+    }
+
+    Meanwhile onSource, onOutput;
+
+private:
+    const std::string source_;
+    const std::string output_;
+};
+
+TEST(CommandFrame, OtherProgramsMayReadAndWriteTheOpenFilesButNotRenameOrDeleteThem) {
+    Scene scene;
+    const Bytes plain = RandomBytes(1000, 3);
+    const std::string source = CodedFile(scene, "source", plain);
+    TryingWindow window(source, source + "_decoded");
+    window.WillChoose(source);
+    commands::RunCommand(commands::DecryptCommand(), window);
+
+    ASSERT_GE(window.dispatches, 1);
+    for (const Meanwhile& tried : {window.onSource, window.onOutput}) {
+        EXPECT_TRUE(tried.readAndWritten);
+        EXPECT_FALSE(tried.renamed);
+        EXPECT_FALSE(tried.deleted);
+    }
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown[0].text, commands::SuccessText(commands::DecryptCommand(), source));
+    EXPECT_EQ(ReadBytes(source + "_decoded"), plain);
+}
+
+}  // namespace
