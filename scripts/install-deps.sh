@@ -9,7 +9,7 @@ packages=(
   xvfb xauth imagemagick twm
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64 googletest
-  util-linux
+  util-linux unzip
   help2man dpkg-dev lintian appstream man-db bsdextrautils
 )
 

@@ -18,7 +18,7 @@ script --quiet --return --command "'$wine' '$cli' encrypt '$name' absent" transc
 shown=$(sed -e 's/\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' transcript)
 
 status=0
-for line in "Файл $name успешно зашифрован :)!" "Fatal error: File not found"; do
+for line in "Файл $name успешно зашифрован :)!" "morvekcodec-cli: absent: Fatal error: File not found"; do
   if ! grep -qxF "$line" <<< "$shown"; then
     echo "not shown: $line"
     status=1

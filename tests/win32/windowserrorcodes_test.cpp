@@ -4,6 +4,7 @@
 
 #include "platform/rtl/IoErrors.h"
 #include "platform/rtl/win32/WindowsErrorCodes.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
