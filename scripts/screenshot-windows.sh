@@ -9,7 +9,7 @@ session=tests/window/win32/wine-session.sh
 state="$PWD/$build/screenshot"
 "$session" start "$state"
 trap '"$session" stop "$state"' EXIT
-"$session" run "$state" "$build/program/morvekcodec.exe" & program=$!
+"$session" run "$state" "$build/bin/morvekcodec.exe" & program=$!
 sleep 3
 DISPLAY=":$(cat "$state/display")" import -window root "$state/screen.png"
 kill $program
