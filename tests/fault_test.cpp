@@ -14,6 +14,8 @@ using namespace testing_support;
 
 namespace {
 
+using testing_support::PrintTo;
+
 constexpr std::size_t kUnitBytes = 48;
 const Bytes kStaleOutput = {'s', 't', 'a', 'l', 'e'};
 

@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::PrintTo;
+
 using testing_support::RunOn;
 
 std::string RunOn(const commands::Command& command, const std::string& path, FaultyFileSystem& files) {

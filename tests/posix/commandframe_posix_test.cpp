@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <grp.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -45,7 +46,7 @@ unsigned Permissions(const std::string& path) {
 
 // ---- running the frame in a child process ----
 
-using Preparation = bool (*)();
+using Preparation = std::function<bool()>;
 
 std::string Serialize(const FrameOutcome& outcome) {
     std::string report = std::to_string(outcome.filesOpenWhenShown) + "\n";
@@ -115,17 +116,21 @@ bool AsUnprivilegedUser() {
            ::geteuid() == kUnprivileged;
 }
 
-// Leaves room for exactly one more descriptor: the source opens, the output
-// cannot. A rehearsal on a missing file comes first: a checking build makes
-// its first check of each virtual call through a pipe, which it could not
-// open once the descriptors run out.
-bool WithOneFreeDescriptor() {
-    RunFrame(commands::EncryptCommand(), "");
-    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (lowestFree < 0) return false;
-    ::close(lowestFree);
-    const rlimit limit{static_cast<rlim_t>(lowestFree + 1), static_cast<rlim_t>(lowestFree + 1)};
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+// Leaves `spare` descriptors free: with none the source cannot open, with
+// one the source opens and the output cannot. A rehearsal of both commands
+// on a missing file comes first: a checking build makes its first check of
+// each virtual call through a pipe, which it could not open once the
+// descriptors run out.
+Preparation WithSpareDescriptors(int spare) {
+    return [spare] {
+        RunFrame(commands::EncryptCommand(), "");
+        RunFrame(commands::DecryptCommand(), "");
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowestFree < 0) return false;
+        ::close(lowestFree);
+        const rlimit limit{static_cast<rlim_t>(lowestFree + spare), static_cast<rlim_t>(lowestFree + spare)};
+        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    };
 }
 
 bool WithOpenUmask() {
@@ -162,8 +167,18 @@ std::vector<FailureCase> SystemFrameFailures() {
              return s.File("source", kSomeBytes);
          },
          "I/O error 32", OutputLeft::Untouched},
-        {"tooManyOpenFiles", commands::EncryptCommand, [](Scene& s) { return s.File("source", kSomeBytes); },
-         "Too many open files", OutputLeft::Nothing, InChild(WithOneFreeDescriptor)},
+        {"tooManyOpenFilesForTheSource", commands::EncryptCommand,
+         [](Scene& s) { return s.File("source", kSomeBytes); }, "Too many open files", OutputLeft::Nothing,
+         InChild(WithSpareDescriptors(0))},
+        {"tooManyOpenFilesForTheOutput", commands::EncryptCommand,
+         [](Scene& s) { return s.File("source", kSomeBytes); }, "Too many open files", OutputLeft::Nothing,
+         InChild(WithSpareDescriptors(1))},
+        {"tooManyOpenFilesForTheCodedSource", commands::DecryptCommand,
+         [](Scene& s) { return CodedFile(s, "source", kSomeBytes); }, "Too many open files", OutputLeft::Nothing,
+         InChild(WithSpareDescriptors(0))},
+        {"tooManyOpenFilesForTheDecodedOutput", commands::DecryptCommand,
+         [](Scene& s) { return CodedFile(s, "source", kSomeBytes); }, "Too many open files", OutputLeft::Nothing,
+         InChild(WithSpareDescriptors(1))},
         {"outputFolderNotWritable", commands::EncryptCommand,
          [](Scene& s) {
              Own(s.Folder("locked"), 0755);

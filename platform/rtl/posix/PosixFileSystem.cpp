@@ -18,6 +18,19 @@ int Fd(FileHandle file) { return static_cast<int>(file); }
 
 int LastCode() { return posix::CodeFromErrno(errno); }
 
+// Runs a read or a write, again when a signal interrupts it, and gives the
+// bytes it moved.
+template <class Transfer>
+int Retrying(Transfer transfer, std::size_t& transferred) {
+    ssize_t done;
+    do {
+        done = transfer();
+    } while (done < 0 && errno == EINTR);
+    if (done < 0) return LastCode();
+    transferred = static_cast<std::size_t>(done);
+    return 0;
+}
+
 FileStatus StatusFrom(const struct stat& info) {
     FileStatus status;
     status.volume = info.st_dev;
@@ -117,23 +130,11 @@ public:
     }
 
     int Read(FileHandle file, void* buffer, std::size_t count, std::size_t& transferred) override {
-        ssize_t done;
-        do {
-            done = ::read(Fd(file), buffer, count);
-        } while (done < 0 && errno == EINTR);
-        if (done < 0) return LastCode();
-        transferred = static_cast<std::size_t>(done);
-        return 0;
+        return Retrying([&] { return ::read(Fd(file), buffer, count); }, transferred);
     }
 
     int Write(FileHandle file, const void* buffer, std::size_t count, std::size_t& transferred) override {
-        ssize_t done;
-        do {
-            done = ::write(Fd(file), buffer, count);
-        } while (done < 0 && errno == EINTR);
-        if (done < 0) return LastCode();
-        transferred = static_cast<std::size_t>(done);
-        return 0;
+        return Retrying([&] { return ::write(Fd(file), buffer, count); }, transferred);
     }
 
     int Seek(FileHandle file, std::uint64_t offset) override {
