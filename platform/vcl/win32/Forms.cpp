@@ -7,8 +7,8 @@
 #include <cwchar>
 #include <system_error>
 
+#include "platform/rtl/win32/Utf16.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/win32/Text.h"
 #include "platform/vcl/win32/Win32Native.h"
 
 namespace vcl {
@@ -67,9 +67,10 @@ void CreateChildWindows(const TControl& parent, HWND parentWindow, int& nextId) 
     for (TControl* control : parent.Controls()) {
         const bool button = dynamic_cast<TButton*>(control) != nullptr;
         const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (button ? BS_PUSHBUTTON | WS_TABSTOP : BS_GROUPBOX);
-        HWND handle = CreateWindowExW(button ? 0 : WS_EX_CONTROLPARENT, WC_BUTTONW, Wide(control->Caption).c_str(),
-                                      style, 0, 0, 0, 0, parentWindow,
-                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)), Instance(), nullptr);
+        const std::wstring caption = rtl::win32::WideForDisplay(control->Caption);
+        HWND handle = CreateWindowExW(button ? 0 : WS_EX_CONTROLPARENT, WC_BUTTONW, caption.c_str(), style, 0, 0, 0, 0,
+                                      parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
+                                      Instance(), nullptr);
         if (!handle) ThrowLastError("CreateWindowExW");
         SetPropW(handle, kControlProperty, control);
         if (!button) SetWindowSubclass(handle, GroupBoxProc, 0, 0);
@@ -143,7 +144,7 @@ void ApplyDensity(const TForm& form, int pixelsPerInch) {
     design.lfHeight = MulDiv(form.Font.Height, pixelsPerInch, form.PixelsPerInch);
     design.lfWeight = FW_NORMAL;
     design.lfCharSet = static_cast<BYTE>(form.Font.Charset);
-    wcsncpy(design.lfFaceName, Wide(form.Font.Name).c_str(), LF_FACESIZE - 1);
+    wcsncpy(design.lfFaceName, rtl::win32::WideForDisplay(form.Font.Name).c_str(), LF_FACESIZE - 1);
     HFONT font = CreateFontIndirectW(&design);
     if (!font) ThrowLastError("CreateFontIndirectW");
     native.textHeight = TextHeightOf(native.Handle(), font);
@@ -347,9 +348,9 @@ void TForm::CreateNativeWindow() {
     if (BorderIcons & biMinimize) style |= WS_MINIMIZEBOX;
     if (BorderIcons & biMaximize) style |= WS_MAXIMIZEBOX;
     const TNativeApplication& application = Application.Native();
-    HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, Wide(Caption).c_str(), style, Bounds.Left,
-                                  Bounds.Top, Bounds.Width, Bounds.Height, application.window, nullptr, Instance(),
-                                  nullptr);
+    const std::wstring caption = rtl::win32::WideForDisplay(Caption);
+    HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(), style, Bounds.Left, Bounds.Top,
+                                  Bounds.Width, Bounds.Height, application.window, nullptr, Instance(), nullptr);
     if (!window) ThrowLastError("CreateWindowExW");
     SetNative(std::make_unique<TWin32Form>(window));
     SetPropW(window, kControlProperty, static_cast<TControl*>(this));

@@ -16,7 +16,7 @@
 #include "MainFormU/MainFormU.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Random.h"
-#include "platform/vcl/win32/Text.h"
+#include "platform/rtl/win32/Utf16.h"
 #include "platform/vcl/win32/Win32Native.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TestFiles.h"
