@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
     // next one fails with `code`.
     void StoreNothingFrom(std::uint64_t offset, int code) { storeLimit_ = StoreLimit{offset, code}; }
 
+    // Tells no identity in the status of a file opened as `path`, as a
+    // system may not know it.
+    void TellNoIdentityOf(const std::string& path) { withoutIdentity_.insert(path); }
+
     int OpenForReading(const std::string& path, rtl::FileHandle& file) override;
     int OpenForWriting(const std::string& path, unsigned permissions, rtl::FileHandle& file, bool& created) override;
     int OpenStandardStream(rtl::StandardStream stream, rtl::FileHandle& file) override;
@@ -108,6 +113,7 @@ private:
     std::map<rtl::FileHandle, std::uint64_t> offsets_;  // followed through seeks, reads and writes
     std::vector<CallRecord> calls_;
     std::vector<CallRecord> struck_;
+    std::set<std::string> withoutIdentity_;
 };
 
 }  // namespace testing_support
