@@ -15,19 +15,18 @@
 #include "tests/support/FrameScene.h"
 #include "tests/support/SystemCases.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/win32/Wide.h"
 
 using namespace testing_support;
 
 namespace {
 
-std::wstring Wide(const std::string& path) { return rtl::win32::WideFromUtf8(path).value(); }
-
-// Starts the helper program that holds `path` without sharing, and keeps it
-// in the scene until the scene ends.
-void HoldWithoutSharing(Scene& scene, const std::string& path) {
+// Starts the helper program that holds `path`, with `arguments` after it,
+// and keeps it in the scene until the scene ends.
+void Hold(Scene& scene, const std::string& path, std::vector<std::string> arguments) {
     const std::string said = scene.Path("holder.out");
-    auto holder = std::make_unique<ChildProcess>(HOLD_FILE, std::vector<std::string>{path}, "", said,
-                                                 scene.Path("holder.err"));
+    arguments.insert(arguments.begin(), path);
+    auto holder = std::make_unique<ChildProcess>(HOLD_FILE, arguments, "", said, scene.Path("holder.err"));
     ASSERT_TRUE(holder->Started()) << "cannot start " << HOLD_FILE;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (ReadBytes(said).empty()) {
@@ -36,6 +35,10 @@ void HoldWithoutSharing(Scene& scene, const std::string& path) {
     }
     scene.Keep(std::move(holder));
 }
+
+void HoldWithoutSharing(Scene& scene, const std::string& path) { Hold(scene, path, {}); }
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 void MakeReadOnly(const std::string& path) {
     ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY)) << path;
@@ -178,6 +181,60 @@ TEST(CommandFrame, OtherProgramsMayReadAndWriteTheOpenFilesButNotRenameOrDeleteT
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, commands::SuccessText(commands::DecryptCommand(), source));
     EXPECT_EQ(ReadBytes(source + "_decoded"), plain);
+}
+
+// The output is opened for writing only: a program that holds it sharing
+// writing but not reading is no obstacle.
+TEST(CommandFrame, AnOutputHeldSharingWritingOnlyIsWritten) {
+    Scene scene;
+    const std::string source = CodedFile(scene, "source", kSomeBytes);
+    Hold(scene, scene.File("source_decoded", {1, 2, 3}), {"share-write"});
+    if (HasFatalFailure()) return;
+
+    EXPECT_EQ(RunOn(commands::DecryptCommand(), source), commands::SuccessText(commands::DecryptCommand(), source));
+    EXPECT_EQ(ReadBytes(source + "_decoded"), kSomeBytes);
+}
+
+// A name with an unpaired surrogate, as NTFS allows, and a file beside it
+// whose name has U+FFFD in its place, which a lossy conversion would pick.
+class HalfPairName : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::wstring folder = Wide(scene_.Path(""));
+        for (const std::wstring& name : {folder + L"half\xDC00", folder + L"half\xFFFD"}) {
+            const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system takes no such name";
+            DWORD written = 0;
+            ::WriteFile(file, kSomeBytes.data(), static_cast<DWORD>(kSomeBytes.size()), &written, nullptr);
+            ::CloseHandle(file);
+        }
+        chosen_ = folder + L"half\xDC00";
+        decoy_ = folder + L"half\xFFFD";
+    }
+
+    void ExpectOnlyTheChosenFileCoded() {
+        EXPECT_NE(::GetFileAttributesW((chosen_ + L"_coded").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(::GetFileAttributesW((decoy_ + L"_coded").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+
+    Scene scene_;
+    std::wstring chosen_, decoy_;
+};
+
+TEST_F(HalfPairName, ReachesTheFileThroughTheFrame) {
+    const std::string chosen = rtl::win32::Utf8FromWide(chosen_);
+    EXPECT_EQ(RunOn(commands::EncryptCommand(), chosen), commands::SuccessText(commands::EncryptCommand(), chosen));
+    ExpectOnlyTheChosenFileCoded();
+}
+
+TEST_F(HalfPairName, ReachesTheFileAsTheConsoleProgramsArgument) {
+    const std::string chosen = rtl::win32::Utf8FromWide(chosen_);
+    ChildProcess program(MORVEK_CLI, {"encrypt", chosen}, "", scene_.Path("cli.out"), scene_.Path("cli.err"));
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.Wait(), 0) << Text(ReadBytes(scene_.Path("cli.err")));
+    EXPECT_EQ(Text(ReadBytes(scene_.Path("cli.out"))),
+              commands::SuccessText(commands::EncryptCommand(), chosen) + "\n");
+    ExpectOnlyTheChosenFileCoded();
 }
 
 }  // namespace
