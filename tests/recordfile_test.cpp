@@ -106,16 +106,24 @@ TEST(RecordFile, CreateEmptiesAnExistingFile) {
     EXPECT_EQ(ReadBytes(dir.File("output")), (Bytes{7, 0, 0, 0}));
 }
 
+struct BrokenStoreCase {
+    const char* name;
+    std::vector<Fault> faults;
+    int raised;
+};
+
+class BrokenStore : public ::testing::TestWithParam<BrokenStoreCase> {};
+
 // A store that breaks off inside a record keeps the whole records before it;
 // a later write carries on right after them, not where the broken store
-// left the file's offset.
-TEST(RecordFile, WritesAfterATrimmedStoreFollowTheKeptRecords) {
+// left the file's offset. Where the part-record cannot be cut off, that
+// failure is the one raised, as it is what the file then shows.
+TEST_P(BrokenStore, WritesAfterItFollowTheKeptRecords) {
     TempDir dir;
     WriteBytes(dir.File("source"), {});
     auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
     auto output = rtl::RecordFile::Create(dir.File("output"), 4, source);
-    FaultyFileSystem files({{FileCall::Write, 1, FaultKind::Short},
-                            {FileCall::Write, 2, FaultKind::Fail, rtl::io::kDeviceError}});
+    FaultyFileSystem files(GetParam().faults);
     const rtl::ScopedFileSystem scoped(files);
     output.WriteRecord(0x04030201);
     output.WriteRecord(0x08070605);
@@ -124,35 +132,28 @@ TEST(RecordFile, WritesAfterATrimmedStoreFollowTheKeptRecords) {
         output.Flush();  // stores 7 of the 12 bytes, then fails: one record kept
         FAIL() << "no failure raised";
     } catch (const rtl::EInOutError& failure) {
-        EXPECT_EQ(failure.ErrorCode(), rtl::io::kDeviceError);
+        EXPECT_EQ(failure.ErrorCode(), GetParam().raised);
     }
+    EXPECT_EQ(files.Struck().size(), GetParam().faults.size());
     output.WriteRecord(0x14131211);
     output.Close();
     EXPECT_EQ(ReadBytes(dir.File("output")), (Bytes{1, 2, 3, 4, 0x11, 0x12, 0x13, 0x14}));
 }
 
-// Where the part-record cannot be cut off, it stays behind the kept records:
-// the failure to cut it is the one raised, as it is what the file shows.
-TEST(RecordFile, AFailureToTrimAPartRecordIsTheFailureRaised) {
-    TempDir dir;
-    WriteBytes(dir.File("source"), {});
-    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
-    auto output = rtl::RecordFile::Create(dir.File("output"), 4, source);
-    FaultyFileSystem files({{FileCall::Write, 1, FaultKind::Short},
-                            {FileCall::Write, 2, FaultKind::Fail, rtl::io::kDeviceError},
-                            {FileCall::Truncate, 1, FaultKind::Fail, rtl::io::kAccessDenied}});
-    const rtl::ScopedFileSystem scoped(files);
-    output.WriteRecord(0x04030201);
-    output.WriteRecord(0x08070605);
-    try {
-        output.Flush();  // stores 4 of the 8 bytes, then fails; the trim is refused
-        FAIL() << "no failure raised";
-    } catch (const rtl::EInOutError& failure) {
-        EXPECT_EQ(failure.ErrorCode(), rtl::io::kAccessDenied);
-    }
-    ASSERT_EQ(files.Struck().size(), 3u);
-    output.Close();
-}
+using testing_support::PrintTo;
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, BrokenStore,
+    ::testing::Values(BrokenStoreCase{"partRecordCutOff",
+                                      {{FileCall::Write, 1, FaultKind::Short},
+                                       {FileCall::Write, 2, FaultKind::Fail, rtl::io::kDeviceError}},
+                                      rtl::io::kDeviceError},
+                      BrokenStoreCase{"partRecordNotCutOff",
+                                      {{FileCall::Write, 1, FaultKind::Short},
+                                       {FileCall::Write, 2, FaultKind::Fail, rtl::io::kDeviceError},
+                                       {FileCall::Truncate, 1, FaultKind::Fail, rtl::io::kAccessDenied}},
+                                      rtl::io::kAccessDenied}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the same file, and files open elsewhere ----
 
@@ -188,8 +189,6 @@ TEST_P(SameFile, IsRefusedOnlyWhenBothIdentitiesAreKnownAndEqual) {
         EXPECT_EQ(ReadBytes(sourcePath), (Bytes{1, 2, 3, 4}));
     }
 }
-
-using testing_support::PrintTo;
 
 INSTANTIATE_TEST_SUITE_P(Identities, SameFile,
                          ::testing::Values(SameFileCase{"knownAndEqual", true, true, true, true},
