@@ -188,52 +188,80 @@ TEST(CommandFrame, OtherProgramsMayReadAndWriteTheOpenFilesButNotRenameOrDeleteT
 TEST(CommandFrame, AnOutputHeldSharingWritingOnlyIsWritten) {
     Scene scene;
     const std::string source = CodedFile(scene, "source", kSomeBytes);
-    Hold(scene, scene.File("source_decoded", {1, 2, 3}), {"share-write"});
-    if (HasFatalFailure()) return;
-
-    EXPECT_EQ(RunOn(commands::DecryptCommand(), source), commands::SuccessText(commands::DecryptCommand(), source));
-    EXPECT_EQ(ReadBytes(source + "_decoded"), kSomeBytes);
+    const std::string output = scene.File("source_decoded", {1, 2, 3});
+    std::string shown;
+    {
+        // The holder shares no reading: it ends before the output is read.
+        Scene holding;
+        Hold(holding, output, {"share-write"});
+        if (HasFatalFailure()) return;
+        shown = RunOn(commands::DecryptCommand(), source);
+    }
+    EXPECT_EQ(shown, commands::SuccessText(commands::DecryptCommand(), source));
+    EXPECT_EQ(ReadBytes(output), kSomeBytes);
 }
 
 // A name with an unpaired surrogate, as NTFS allows, and a file beside it
 // whose name has U+FFFD in its place, which a lossy conversion would pick.
+// Where the file system takes no such name (Wine's), the command fails on
+// the chosen name; either way it never reaches the other file.
 class HalfPairName : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::wstring folder = Wide(scene_.Path(""));
-        for (const std::wstring& name : {folder + L"half\xDC00", folder + L"half\xFFFD"}) {
-            const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-            if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system takes no such name";
-            DWORD written = 0;
-            ::WriteFile(file, kSomeBytes.data(), static_cast<DWORD>(kSomeBytes.size()), &written, nullptr);
-            ::CloseHandle(file);
-        }
         chosen_ = folder + L"half\xDC00";
         decoy_ = folder + L"half\xFFFD";
+        ASSERT_TRUE(CreateWithSomeBytes(decoy_));
+        chosenExists_ = CreateWithSomeBytes(chosen_);
     }
 
+    static bool CreateWithSomeBytes(const std::wstring& name) {
+        const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        DWORD written = 0;
+        ::WriteFile(file, kSomeBytes.data(), static_cast<DWORD>(kSomeBytes.size()), &written, nullptr);
+        ::CloseHandle(file);
+        return true;
+    }
+
+    std::string Chosen() const { return rtl::win32::Utf8FromWide(chosen_); }
+
     void ExpectOnlyTheChosenFileCoded() {
-        EXPECT_NE(::GetFileAttributesW((chosen_ + L"_coded").c_str()), INVALID_FILE_ATTRIBUTES);
+        if (chosenExists_) {
+            EXPECT_NE(::GetFileAttributesW((chosen_ + L"_coded").c_str()), INVALID_FILE_ATTRIBUTES);
+        }
         EXPECT_EQ(::GetFileAttributesW((decoy_ + L"_coded").c_str()), INVALID_FILE_ATTRIBUTES);
     }
 
     Scene scene_;
     std::wstring chosen_, decoy_;
+    bool chosenExists_ = false;
 };
 
 TEST_F(HalfPairName, ReachesTheFileThroughTheFrame) {
-    const std::string chosen = rtl::win32::Utf8FromWide(chosen_);
-    EXPECT_EQ(RunOn(commands::EncryptCommand(), chosen), commands::SuccessText(commands::EncryptCommand(), chosen));
+    const std::string shown = RunOn(commands::EncryptCommand(), Chosen());
+    if (chosenExists_) {
+        EXPECT_EQ(shown, commands::SuccessText(commands::EncryptCommand(), Chosen()));
+    } else {
+        EXPECT_EQ(shown.rfind("Fatal error: ", 0), 0u) << shown;
+    }
     ExpectOnlyTheChosenFileCoded();
 }
 
+// The failure names the file as it came: the argument was not changed.
 TEST_F(HalfPairName, ReachesTheFileAsTheConsoleProgramsArgument) {
-    const std::string chosen = rtl::win32::Utf8FromWide(chosen_);
-    ChildProcess program(MORVEK_CLI, {"encrypt", chosen}, "", scene_.Path("cli.out"), scene_.Path("cli.err"));
+    ChildProcess program(MORVEK_CLI, {"encrypt", Chosen()}, "", scene_.Path("cli.out"), scene_.Path("cli.err"));
     ASSERT_TRUE(program.Started());
-    EXPECT_EQ(program.Wait(), 0) << Text(ReadBytes(scene_.Path("cli.err")));
-    EXPECT_EQ(Text(ReadBytes(scene_.Path("cli.out"))),
-              commands::SuccessText(commands::EncryptCommand(), chosen) + "\n");
+    const int exitStatus = program.Wait();
+    if (chosenExists_) {
+        EXPECT_EQ(exitStatus, 0);
+        EXPECT_EQ(Text(ReadBytes(scene_.Path("cli.out"))),
+                  commands::SuccessText(commands::EncryptCommand(), Chosen()) + "\n");
+    } else {
+        EXPECT_EQ(exitStatus, 1);
+        const std::string said = Text(ReadBytes(scene_.Path("cli.err")));
+        EXPECT_EQ(said.rfind("morvekcodec-cli: " + Chosen() + ": Fatal error: ", 0), 0u) << said;
+    }
     ExpectOnlyTheChosenFileCoded();
 }
 

@@ -519,16 +519,20 @@ TEST_F(WindowTest, ChoosingAFileLeavesTheCurrentFolderAlone) {
 
 // NTFS names may hold an unpaired surrogate: the chosen name reaches the
 // command unchanged, and a file whose name has U+FFFD in its place is not
-// taken for it.
+// taken for it. Where the file system takes no such name (Wine's), the
+// command fails on the chosen name instead.
 TEST_F(WindowTest, ANameWithAnUnpairedSurrogateIsTheFileChosen) {
     const std::wstring folder = Wide(Utf8FromPath(dir_.Path() / ""));
     const std::wstring chosen = folder + L"half\xD800.bin";
     const std::wstring decoy = folder + L"half\xFFFD.bin";
-    for (const std::wstring& name : {chosen, decoy}) {
+    const auto create = [](const std::wstring& name) {
         const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system takes no such name";
+        if (file == INVALID_HANDLE_VALUE) return false;
         CloseHandle(file);
-    }
+        return true;
+    };
+    ASSERT_TRUE(create(decoy));
+    const bool chosenExists = create(chosen);
     ModalDriver driver;
     driver.Choose(chosen);
     driver.CloseBox();
@@ -536,9 +540,13 @@ TEST_F(WindowTest, ANameWithAnUnpairedSurrogateIsTheFileChosen) {
     ExpectNothingUnexpected(driver);
 
     ASSERT_EQ(driver.boxes.size(), 1u);
-    EXPECT_EQ(driver.boxes[0].text, L"Файл " + chosen + kSuccessEncrypted);
+    if (chosenExists) {
+        EXPECT_EQ(driver.boxes[0].text, L"Файл " + chosen + kSuccessEncrypted);
+        EXPECT_NE(GetFileAttributesW((chosen + L"_coded").c_str()), INVALID_FILE_ATTRIBUTES);
+    } else {
+        EXPECT_EQ(driver.boxes[0].caption, L"Error");
+    }
     EXPECT_EQ(Form1->OpenDialog1->FileName, rtl::win32::Utf8FromWide(chosen));
-    EXPECT_NE(GetFileAttributesW((chosen + L"_coded").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW((decoy + L"_coded").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
