@@ -88,8 +88,8 @@ std::optional<FileIdentity> IdentityWithoutFileInformation(HANDLE file) {
 
 // The status of a file on a disk that GetFileInformationByHandle will not
 // describe, which failed with `error`: a handle without the right to read
-// attributes (a standard stream that its parent opened for writing only),
-// or a driver that refuses the call.
+// attributes (a standard stream that its parent opened for writing only; a
+// redirected one under Wine), or a driver that refuses the call.
 int StatusWithoutFileInformation(HANDLE file, bool isStandardStream, int error, FileStatus& status) {
     FILE_STANDARD_INFO standard;
     if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) return LastCode();
