@@ -186,8 +186,10 @@ public:
         // A pipe or a console has no size and no identity on a volume.
         if (type != FILE_TYPE_DISK) return 0;
         BY_HANDLE_FILE_INFORMATION info;
-        if (!::GetFileInformationByHandle(Handle(file), &info))
-            return StatusWithoutFileInformation(Handle(file), IsStandardStream(file), LastCode(), status);
+        if (!::GetFileInformationByHandle(Handle(file), &info)) {
+            const int error = LastCode();
+            return StatusWithoutFileInformation(Handle(file), IsStandardStream(file), error, status);
+        }
         FileIdentity identity;
         identity.volume = info.dwVolumeSerialNumber;
         identity.index = Combine(info.nFileIndexHigh, info.nFileIndexLow);
