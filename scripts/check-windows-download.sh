@@ -123,7 +123,7 @@ check_installer() {
     [[ $(stat -c %s "$user_files/letter-$arch.txt_coded") == $((4 + 48 * 6)) ]] \
       || fail "the installed $arch morvekcodec-cli.exe coded no file"
   else
-    echo "check-windows-download: the installed $arch console program not run: $wine cannot start here"
+    echo "check-windows-download: the installed $arch console program not run: $wine cannot start on this machine"
   fi
   local user_files_before
   user_files_before=$(cd "$user_files" && sha256sum ./*)
@@ -134,7 +134,7 @@ check_installer() {
   [[ -z $(uninstall_entries "$view") ]] || fail "uninstalling left the entry in the list of installed programs"
   [[ -z $(installer_products) ]] || fail "uninstalling left the product registered"
   [[ $(cd "$user_files" && sha256sum ./*) == "$user_files_before" ]] || fail "uninstalling changed the user's files"
-  echo "check-windows-download: $msi installs over an older version, runs and uninstalls cleanly"
+  echo "check-windows-download: $msi installs over an older version and uninstalls cleanly"
 }
 
 for build in "$@"; do
@@ -142,7 +142,8 @@ for build in "$@"; do
   system=$(cached MORVEK_DOWNLOAD_SYSTEM)
   objdump=$(cached CMAKE_OBJDUMP)
   wine=$(cached MORVEK_WINE)
-  runs=$(cached MORVEK_WINE_RUNS)
+  runs=OFF
+  "$wine" --version > /dev/null 2>&1 && runs=ON
   [[ -n $system ]] || fail "$build is no Windows build"
   format=pei-x86-64
   [[ $system == win32 ]] && format=pei-i386
