@@ -102,7 +102,9 @@ check_installer() {
   [[ $(value_of Publisher <<< "$entries") == "The MorvekCoDec developers" ]] || fail "the $arch entry names no publisher"
   local icon
   icon=$(installer_products | value_of ProductIcon)
-  [[ -n $icon ]] && cmp -s "$(unix_path "$icon")" MainFormU/morvekcodec.ico || fail "the $arch entry has not the program's icon"
+  if [[ -z $icon ]] || ! cmp -s "$(unix_path "$icon")" MainFormU/morvekcodec.ico; then
+    fail "the $arch entry has not the program's icon"
+  fi
 
   local installed="$drive_c/$folder/MorvekCoDec"
   for file in bin/morvekcodec.exe bin/morvekcodec-cli.exe LICENSE README.txt; do
