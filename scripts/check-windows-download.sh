@@ -124,6 +124,7 @@ check_installer() {
       || fail "the installed $arch morvekcodec-cli.exe failed"
     [[ $(stat -c %s "$user_files/letter-$arch.txt_coded") == $((4 + 48 * 6)) ]] \
       || fail "the installed $arch morvekcodec-cli.exe coded no file"
+    echo "check-windows-download: the installed $arch console program coded a file of the user's"
   else
     echo "check-windows-download: the installed $arch console program not run: $wine cannot start on this machine"
   fi
