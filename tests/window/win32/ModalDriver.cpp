@@ -14,15 +14,16 @@ std::wstring ClassOf(HWND window) {
     return name;
 }
 
+// The enumeration callbacks are named functions: only these can have the
+// system's calling convention, which 32-bit Windows tells apart.
+BOOL CALLBACK AddChild(HWND child, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
 std::vector<HWND> ChildrenOf(HWND window) {
     std::vector<HWND> children;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM list) {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    EnumChildWindows(window, AddChild, reinterpret_cast<LPARAM>(&children));
     return children;
 }
 
@@ -37,6 +38,12 @@ HWND NameField(HWND dialog) {
 }
 
 bool IsFileDialog(HWND modal) { return NameField(modal) != nullptr; }
+
+BOOL CALLBACK StopAtOpenDialog(HWND window, LPARAM result) {
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window) || ClassOf(window) != L"#32770") return TRUE;
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+}
 
 SeenBox Read(HWND box) {
     SeenBox seen{TextOf(box), {}, nullptr, {}, {}, 0, false, NormalCursor()};
@@ -73,14 +80,7 @@ void PressKey(WPARAM key) {
 
 HWND OpenModal() {
     HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM result) {
-            if (!IsWindowVisible(window) || !IsWindowEnabled(window) || ClassOf(window) != L"#32770") return TRUE;
-            *reinterpret_cast<HWND*>(result) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), StopAtOpenDialog, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
