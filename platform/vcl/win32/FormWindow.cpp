@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/win32/Density.h"
 #include "platform/vcl/win32/FormWindow.h"
 #include "platform/vcl/win32/Text.h"
 
@@ -130,7 +131,7 @@ void TForm::CreateNativeWindow() {
     SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(application.smallIcon));
     int nextId = kFirstControlId;
     CreateChildWindows(*this, window, nextId);
-    ApplyDensity(*this, static_cast<int>(GetDpiForWindow(window)));
+    ApplyDensity(*this, DensityOf(window));
 }
 
 void TForm::Show() {

@@ -39,18 +39,24 @@ HWND NameField(HWND dialog) {
 bool IsFileDialog(HWND modal) { return NameField(modal) != nullptr; }
 
 SeenBox Read(HWND box) {
-    SeenBox seen{TextOf(box), {}, nullptr, {}, {}, 0, false, NormalCursor()};
+    SeenBox seen{TextOf(box), {}, nullptr, {}, {}, {}, {}, 0, 0, false, NormalCursor()};
     GetWindowRect(box, &seen.frame);
     for (HWND child : ChildrenOf(box)) {
         const auto style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
         if (ClassOf(child) == L"Button") {
             ++seen.buttons;
             seen.okIsDefault = TextOf(child) == L"OK" && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+            GetWindowRect(child, &seen.buttonFrame);
         } else if ((style & SS_TYPEMASK) == SS_ICON) {
             seen.icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+            GetWindowRect(child, &seen.iconPlace);
+            MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&seen.iconPlace), 2);
         } else {
             seen.text = TextOf(child);
             GetWindowRect(child, &seen.textFrame);
+            LOGFONTW font{};
+            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), sizeof font, &font);
+            seen.fontHeight = font.lfHeight;
         }
     }
     return seen;
