@@ -85,7 +85,9 @@ TEST_P(ProgressLineRedrawTest, ShowsTheShareOfTheOutputWrittenThenClearsTheLine)
     const std::string seen = text.Seen();
     EXPECT_EQ(seen.rfind(half, 0), 0u) << seen;
     EXPECT_TRUE(seen.ends_with(GetParam().clearing)) << seen;
-    if (GetParam().redraw == console::LineRedraw::CarriageReturns) EXPECT_EQ(seen.find('\033'), std::string::npos) << seen;
+    if (GetParam().redraw == console::LineRedraw::CarriageReturns) {
+        EXPECT_EQ(seen.find('\033'), std::string::npos) << seen;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,13 +106,13 @@ TEST(ProgressLine, PadsAShorterTextOverALongerWithoutTerminalSequences) {
     WriteBytes(output, Bytes(1000));
     SharedText text;
     std::ostream terminal(&text);
-    std::string seen;
     {
         console::ProgressLine line(terminal, "decrypt big", output, 1000, console::LineRedraw::CarriageReturns);
         SeenOnce(text, "\rdecrypt big 100%");
         WriteBytes(output, Bytes(500));
-        seen = SeenOnce(text, "\rdecrypt big 50% ");
+        SeenOnce(text, "\rdecrypt big 50% ");
     }
+    const std::string seen = text.Seen();
     EXPECT_NE(seen.find("\rdecrypt big 50% \r"), std::string::npos) << seen;
 }
 

@@ -808,14 +808,17 @@ void FormAndBoxFollowTheDensity(const DensityRoute& route) {
     ModalDriver driver;
     driver.CloseBox();
     vcl::MessageDlg("Fatal error: File not found", vcl::mtError, {vcl::mbOK}, 0);
-    ExpectNothingUnexpected(driver);
+    EXPECT_TRUE(driver.unexpected.empty());
+    EXPECT_TRUE(driver.Finished());
     ASSERT_EQ(driver.boxes.size(), 1u);
     const SeenBox& box = driver.boxes[0];
     EXPECT_EQ(box.iconPlace.left, 15);
     EXPECT_EQ(box.iconPlace.top, 15);
     EXPECT_EQ(box.buttonFrame.right - box.buttonFrame.left, 94);
     EXPECT_EQ(box.buttonFrame.bottom - box.buttonFrame.top, 29);
-    if (const LONG at96 = MessageFontHeightAt96()) EXPECT_EQ(box.fontHeight, MulDiv(at96, 120, 96));
+    if (const LONG at96 = MessageFontHeightAt96()) {
+        EXPECT_EQ(box.fontHeight, MulDiv(at96, 120, 96));
+    }
     const RECT screenArea = MonitorOfForm().rcMonitor;
     EXPECT_LE(std::abs((box.frame.left - screenArea.left) - (screenArea.right - box.frame.right)), 1);
     EXPECT_LE(std::abs((box.frame.top - screenArea.top) - (screenArea.bottom - box.frame.bottom)), 1);
