@@ -14,16 +14,23 @@ std::wstring ClassOf(HWND window) {
     return name;
 }
 
+// Window enumerations call back with the system's calling convention,
+// which on 32-bit Windows no lambda has.
+BOOL CALLBACK AddChild(HWND child, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
 std::vector<HWND> ChildrenOf(HWND window) {
     std::vector<HWND> children;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM list) {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    EnumChildWindows(window, AddChild, reinterpret_cast<LPARAM>(&children));
     return children;
+}
+
+BOOL CALLBACK FindModal(HWND window, LPARAM result) {
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window) || ClassOf(window) != L"#32770") return TRUE;
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
 }
 
 // The field the file name is typed into: the edit of the name combo box, or
@@ -79,14 +86,7 @@ void PressKey(WPARAM key) {
 
 HWND OpenModal() {
     HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM result) {
-            if (!IsWindowVisible(window) || !IsWindowEnabled(window) || ClassOf(window) != L"#32770") return TRUE;
-            *reinterpret_cast<HWND*>(result) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), FindModal, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

@@ -604,24 +604,27 @@ struct StartedWindows {
     HWND form = nullptr;
 };
 
+struct WindowSearch {
+    DWORD process;
+    StartedWindows found;
+};
+
+// With the system's calling convention, which on 32-bit Windows no lambda has.
+BOOL CALLBACK NoteWindowOfProcess(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search.process) return TRUE;
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (std::wstring_view(name) == L"MorvekCoDecApplication") search.found.application = window;
+    if (std::wstring_view(name) == L"MorvekCoDecForm") search.found.form = window;
+    return TRUE;
+}
+
 StartedWindows FindWindowsOf(DWORD process) {
-    struct Search {
-        DWORD process;
-        StartedWindows found;
-    } search{process, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) {
-            auto& s = *reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != s.process) return TRUE;
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (std::wstring_view(name) == L"MorvekCoDecApplication") s.found.application = window;
-            if (std::wstring_view(name) == L"MorvekCoDecForm") s.found.form = window;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{process, {}};
+    EnumWindows(NoteWindowOfProcess, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
