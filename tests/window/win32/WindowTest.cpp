@@ -560,13 +560,11 @@ TEST_F(WindowTest, ClosingDuringADecryptThatFailsEndsWithBothFilesClosed) {
     EXPECT_EQ(vcl::Application.MainForm(), nullptr);
 }
 
-// At 120 pixels per inch the font keeps its size in points and the controls
-// grow with its text height; the window keeps its outer size.
-TEST_F(WindowTest, ScalesWhenItsMonitorChangesDensity) {
+// At 120 pixels per inch the font keeps its size in points (14 pixels for
+// 8 points) and the controls grow with its text height; the window keeps
+// its outer size, placed at `place`.
+void ExpectTheFormAt120(const RECT& place) {
     HWND window = HandleOf(*Form1);
-    RECT suggested = Rect(100, 120, 400, 500);
-    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
-
     LOGFONTW font{};
     const auto handle = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*Form1->Button1), WM_GETFONT, 0, 0));
     GetObjectW(handle, sizeof font, &font);
@@ -574,11 +572,17 @@ TEST_F(WindowTest, ScalesWhenItsMonitorChangesDensity) {
     const int textHeight = vcl::TextHeightOf(window, handle);
     EXPECT_GT(textHeight, 13);
     const auto scaled = [textHeight](int designed) { return MulDiv(designed, textHeight, 13); };
-    EXPECT_EQ(WindowRect(window), Rect(100, 120, 223, 287));
+    EXPECT_EQ(WindowRect(window), place);
+    const LONG clientWidth = ClientOf(window).right;
     EXPECT_EQ(PlaceOf(HandleOf(*Form1->Button1)), Rect(scaled(8), scaled(16), scaled(201), scaled(25)));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)).bottom, scaled(57));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).top, scaled(57));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).bottom, scaled(57) + scaled(56));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)), Rect(0, 0, clientWidth, scaled(57)));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)), Rect(0, scaled(57), clientWidth, scaled(56)));
+}
+
+TEST_F(WindowTest, ScalesWhenItsMonitorChangesDensity) {
+    RECT suggested = Rect(100, 120, 400, 500);
+    SendMessageW(HandleOf(*Form1), WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+    ExpectTheFormAt120(Rect(100, 120, 223, 287));
 }
 
 // From the form's minimize box or from the application's entry in the task
@@ -793,18 +797,7 @@ void FormAndBoxFollowTheDensity(const DensityRoute& route) {
     Form1->Show();
     HWND window = HandleOf(*Form1);
     ASSERT_TRUE(PumpUntil([window] { return GetActiveWindow() == window; }));
-
-    LOGFONTW font{};
-    const auto handle = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*Form1->Button1), WM_GETFONT, 0, 0));
-    GetObjectW(handle, sizeof font, &font);
-    EXPECT_EQ(font.lfHeight, -14);
-    const int textHeight = vcl::TextHeightOf(window, handle);
-    EXPECT_GT(textHeight, 13);
-    const auto scaled = [textHeight](int designed) { return MulDiv(designed, textHeight, 13); };
-    EXPECT_EQ(WindowRect(window), Rect(329, 234, 223, 287));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form1->Button1)), Rect(scaled(8), scaled(16), scaled(201), scaled(25)));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)), Rect(0, 0, ClientOf(window).right, scaled(57)));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)), Rect(0, scaled(57), ClientOf(window).right, scaled(56)));
+    ExpectTheFormAt120(Rect(329, 234, 223, 287));
 
     // The box: margins of 12 and a button of 75 x 23 at 96 pixels per inch,
     // the system's message font, all at the screen's density.
