@@ -14,7 +14,7 @@ namespace console {
 struct Terminals {
     bool output = false;  // coded or decoded data is never written to it
     bool error = false;   // progress lines are shown on it
-    LineRedraw errorRedraw = LineRedraw::TerminalSequences;  // and drawn again in place so
+    LineRedraw errorRedraw = LineRedraw::TerminalSequences;  // how they are drawn again in place there
 };
 
 // Exit status: 0 when every file succeeded, 1 when any failed or the data

@@ -13,8 +13,8 @@ constexpr auto kRefresh = std::chrono::milliseconds(250);
 
 // The characters of UTF-8 `text`: every byte but the continuation bytes.
 std::size_t Characters(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+    const auto startsACharacter = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), startsACharacter));
 }
 
 }  // namespace

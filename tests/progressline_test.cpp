@@ -56,7 +56,10 @@ TEST(ProgressLine, ShowsNothingForAFileDoneWithinASecond) {
     TempDir dir;
     SharedText text;
     std::ostream terminal(&text);
-    { console::ProgressLine line(terminal, "encrypt big", dir.File("big_coded"), 1000, console::LineRedraw::TerminalSequences); }
+    {
+        console::ProgressLine line(terminal, "encrypt big", dir.File("big_coded"), 1000,
+                                   console::LineRedraw::TerminalSequences);
+    }
     EXPECT_EQ(text.Seen(), "");
 }
 
@@ -90,12 +93,13 @@ TEST_P(ProgressLineRedrawTest, ShowsTheShareOfTheOutputWrittenThenClearsTheLine)
     }
 }
 
+using console::LineRedraw;
 INSTANTIATE_TEST_SUITE_P(
     Redraws, ProgressLineRedrawTest,
-    ::testing::Values(RedrawCase{"terminal_sequences", console::LineRedraw::TerminalSequences, "encrypt big", "\r\033[K"},
-                      RedrawCase{"carriage_returns", console::LineRedraw::CarriageReturns, "encrypt big",
+    ::testing::Values(RedrawCase{"terminal_sequences", LineRedraw::TerminalSequences, "encrypt big", "\r\033[K"},
+                      RedrawCase{"carriage_returns", LineRedraw::CarriageReturns, "encrypt big",
                                  "\r" + std::string(15, ' ') + "\r"},
-                      RedrawCase{"carriage_returns_cyrillic", console::LineRedraw::CarriageReturns, "encrypt Отчёт",
+                      RedrawCase{"carriage_returns_cyrillic", LineRedraw::CarriageReturns, "encrypt Отчёт",
                                  "\r" + std::string(17, ' ') + "\r"}),
     [](const auto& info) { return std::string(info.param.name); });
 

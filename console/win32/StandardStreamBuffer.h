@@ -39,7 +39,9 @@ public:
 
     // Terminal sequences on a console that processes them; carriage returns
     // on one that refused to, and on anything that is no console.
-    LineRedraw Redraw() const { return terminalSequences_ ? LineRedraw::TerminalSequences : LineRedraw::CarriageReturns; }
+    LineRedraw Redraw() const {
+        return terminalSequences_ ? LineRedraw::TerminalSequences : LineRedraw::CarriageReturns;
+    }
 
 protected:
     int_type overflow(int_type character) override;

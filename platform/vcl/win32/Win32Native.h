@@ -1,5 +1,5 @@
-// The windows behind the components on Windows, for the Windows side of the
-// layer and for tests that look at what Windows shows.
+// The windows behind the components on Windows, the helpers that the
+// layer's Windows files share, and what tests look at of what Windows shows.
 #pragma once
 
 #include <windows.h>

@@ -208,12 +208,14 @@ struct SupportedSystem {
 // older declaration of density awareness.
 TEST(Manifest, NamesEveryWindowsFrom7To11AndDeclaresDensityAwarenessBothWays) {
     const std::string manifest = Manifest();
-    for (const SupportedSystem& system : {SupportedSystem{"Windows 7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
-                                          SupportedSystem{"Windows 8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},
-                                          SupportedSystem{"Windows 8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
-                                          SupportedSystem{"Windows 10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}})
+    const SupportedSystem systems[] = {{"Windows 7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
+                                       {"Windows 8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},
+                                       {"Windows 8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
+                                       {"Windows 10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}};
+    for (const SupportedSystem& system : systems) {
         EXPECT_NE(manifest.find("<supportedOS Id=\"" + std::string(system.id) + "\"/>"), std::string::npos)
             << system.name;
+    }
     EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
     EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
 }
@@ -549,7 +551,8 @@ TEST_F(WindowTest, ClosingDuringADecryptThatFailsEndsWithBothFilesClosed) {
     const rtl::ScopedFileSystem scoped(files);
     ModalDriver driver;
     driver.Choose(W(coded));
-    driver.WhileWorking([&] { return Exists(coded + "_decoded"); }, [] { SendMessageW(HandleOf(*Form1), WM_CLOSE, 0, 0); });
+    driver.WhileWorking([&] { return Exists(coded + "_decoded"); },
+                        [] { SendMessageW(HandleOf(*Form1), WM_CLOSE, 0, 0); });
     PostMessageW(HandleOf(*Form1->Button1), BM_CLICK, 0, 0);
     vcl::Application.Run();
 
