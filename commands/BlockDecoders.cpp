@@ -47,6 +47,7 @@ void BlockDecoders::Allow(std::uint64_t blocks) {
 
 std::optional<DecodedBlock> BlockDecoders::Await(std::uint64_t index, Clock::time_point deadline) {
     std::unique_lock lock(mutex_);
+    awaited_ = index;
     const Slot& slot = SlotOf(index);
     if (!blockDecoded_.wait_until(lock, deadline, [&slot] { return slot.ready; })) return std::nullopt;
     return slot.block;
@@ -62,8 +63,8 @@ void BlockDecoders::Release(std::uint64_t index) {
 }
 
 void BlockDecoders::Work() {
-    std::unique_lock lock(mutex_);
     for (;;) {
+        std::unique_lock lock(mutex_);
         blockWanted_.wait(lock, [this] { return stopping_ || (next_ < allowed_ && next_ < released_ + slots_.size()); });
         if (stopping_) return;
         const std::uint64_t index = next_++;
@@ -72,7 +73,10 @@ void BlockDecoders::Work() {
         Decode(index, slot);
         lock.lock();
         slot.ready = true;
-        blockDecoded_.notify_one();
+        // Only the block the taker waits for is worth waking it for.
+        const bool awaited = index == awaited_;
+        lock.unlock();
+        if (awaited) blockDecoded_.notify_one();
     }
 }
 

@@ -20,9 +20,10 @@
 
 namespace commands {
 
-// As many whole units as fit in 128 KiB: a block's cells stay in a core's
-// own cache between the read that brings them and the decoding.
-constexpr std::size_t kUnitsPerBlock = (std::size_t{128} << 10) / coded::kUnitBytes;
+// As many whole units as fit in 256 KiB: few enough blocks that handing
+// them from thread to thread costs little, and small enough that a block's
+// cells stay in a core's own cache from the read to the decoding.
+constexpr std::size_t kUnitsPerBlock = (std::size_t{256} << 10) / coded::kUnitBytes;
 constexpr std::size_t kCellsPerBlock = kUnitsPerBlock * coded::kCellsPerByte;
 
 struct DecodedBlock {
@@ -75,6 +76,7 @@ private:
     std::uint64_t allowed_;                 // blocks that may be read
     std::uint64_t next_ = 0;                // the next block a thread takes up
     std::uint64_t released_ = 0;            // blocks whose buffers are free again
+    std::uint64_t awaited_ = 0;             // the block the taker waits for, or took last
     bool stopping_ = false;
 };
 
