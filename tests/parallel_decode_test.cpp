@@ -252,7 +252,8 @@ const ChangeCase kChanges[] = {
 class SourceChangesWhileBlocksAreRead : public ::testing::TestWithParam<std::tuple<ChangeCase, unsigned>> {};
 
 TEST_P(SourceChangesWhileBlocksAreRead, DecodesItAsFoundOrReportsItsEnd) {
-    const auto& [change, threads] = GetParam();
+    const ChangeCase& change = std::get<0>(GetParam());
+    const unsigned threads = std::get<1>(GetParam());
     TempDir dir;
     const std::string path = dir.File("changing");
     WriteBytes(path, CodedFileOf(RandomBytes(change.units, 23)));
