@@ -43,7 +43,7 @@ void DecodeBlocks(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperat
 
     DispatchPacer pacer(output, window);
     pacer.Dispatch();  // before the first read
-    BlockDecoders decoders(source, kFirstCell, promised, threads);
+    BlockDecoders decoders(source, kFirstCell, promised, std::max(threads, 1u));
     for (std::uint64_t index = 0;; ++index) {
         bool waited = false;
         std::optional<DecodedBlock> block;
@@ -59,6 +59,7 @@ void DecodeBlocks(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperat
             CheckEndOfData(*block, index < promised);
             return;
         }
+        // The data reached the next block, promised or not.
         decoders.Allow(index + 2);
         // A window that was let in while this block was awaited sees it stored at once.
         if (waited || pacer.Due()) pacer.Dispatch();

@@ -14,9 +14,9 @@ namespace commands {
 unsigned DecodeThreadCount();
 
 // Writes to `output` one byte per twelve-cell unit of `source` after its
-// count cell, decoded by `threads` threads. Fails as the unit-by-unit
-// decoder would, with the failure met first in the order of the file,
-// after every byte decoded before it. Lets `window` handle its events
+// count cell, decoded by `threads` threads (one at least). Fails as the
+// unit-by-unit decoder would, with the failure met first in the order of
+// the file, after every byte decoded before it. Lets `window` handle its events
 // before the first read and then at short intervals, also while a read is
 // slow to come back.
 void DecodeBlocks(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window, unsigned threads);
