@@ -151,8 +151,8 @@ int RunFiles(const Invocation& invocation, std::ostream& out, std::ostream& err,
         ConsoleFile offered{file, dataOnStandardOutput, std::nullopt};
         // Progress is seen from the side, in the output file's growth.
         if (terminals.error && !dataOnStandardOutput)
-            offered.progress =
-                ProgressTarget{*invocation.command, file + command.outputSuffix, ExpectedOutputBytes(encrypt, file)};
+            offered.progress = ProgressTarget{*invocation.command, file + command.outputSuffix,
+                                              ExpectedOutputBytes(encrypt, file), terminals.errorRedraw};
         window.Offer(std::move(offered));
         commands::RunCommand(command, window,
                              {source, dataOnStandardOutput ? commands::OutputEndpoint::StandardOutput

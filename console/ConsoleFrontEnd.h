@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "console/ProgressLine.h"
+
 namespace console {
 
 // Which of the process's standard streams are terminals.
 struct Terminals {
     bool output = false;  // coded or decoded data is never written to it
     bool error = false;   // progress lines are shown on it
+    LineRedraw errorRedraw = LineRedraw::TerminalSequences;  // how they are drawn again in place there
 };
 
 // Exit status: 0 when every file succeeded, 1 when any failed or the data

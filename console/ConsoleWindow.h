@@ -22,6 +22,7 @@ inline constexpr std::string_view kProgramName = "morvekcodec-cli";
 struct ProgressTarget {
     std::string label, outputPath;
     std::uint64_t expectedBytes;
+    LineRedraw redraw;
 };
 
 // One file of the command line, as the console reports it.

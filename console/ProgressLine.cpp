@@ -11,6 +11,12 @@ namespace {
 constexpr auto kQuietStart = std::chrono::seconds(1);
 constexpr auto kRefresh = std::chrono::milliseconds(250);
 
+// The characters of UTF-8 `text`: every byte but the continuation bytes.
+std::size_t Characters(const std::string& text) {
+    const auto startsACharacter = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), startsACharacter));
+}
+
 }  // namespace
 
 std::uint64_t FileBytes(const std::string& path) {
@@ -20,11 +26,12 @@ std::uint64_t FileBytes(const std::string& path) {
 }
 
 ProgressLine::ProgressLine(std::ostream& terminal, std::string label, std::string outputPath,
-                           std::uint64_t expectedBytes)
+                           std::uint64_t expectedBytes, LineRedraw redraw)
     : terminal_(terminal),
       label_(std::move(label)),
       outputPath_(std::move(outputPath)),
       expectedBytes_(std::max<std::uint64_t>(expectedBytes, 1)),
+      redraw_(redraw),
       watcher_([this] { Watch(); }) {}
 
 ProgressLine::~ProgressLine() {
@@ -34,7 +41,20 @@ ProgressLine::~ProgressLine() {
     }
     wake_.notify_one();
     watcher_.join();
-    if (shown_) terminal_ << "\r\033[K" << std::flush;
+    if (!shown_) return;
+    if (redraw_ == LineRedraw::TerminalSequences) terminal_ << "\r\033[K" << std::flush;
+    else terminal_ << '\r' << std::string(widest_, ' ') << '\r' << std::flush;
+}
+
+// Without a sequence to clear the line, a shorter text is padded with
+// spaces over what the longer one left.
+void ProgressLine::Show(const std::string& text) {
+    const std::size_t width = Characters(text);
+    terminal_ << '\r' << text;
+    if (redraw_ == LineRedraw::CarriageReturns && width < widest_) terminal_ << std::string(widest_ - width, ' ');
+    terminal_ << std::flush;
+    widest_ = std::max(widest_, width);
+    shown_ = true;
 }
 
 void ProgressLine::Watch() {
@@ -42,8 +62,7 @@ void ProgressLine::Watch() {
     if (wake_.wait_for(lock, kQuietStart, [this] { return stopping_; })) return;
     do {
         const std::uint64_t percent = std::min<std::uint64_t>(FileBytes(outputPath_) * 100 / expectedBytes_, 100);
-        terminal_ << '\r' << label_ << ' ' << percent << '%' << std::flush;
-        shown_ = true;
+        Show(label_ + ' ' + std::to_string(percent) + '%');
     } while (!wake_.wait_for(lock, kRefresh, [this] { return stopping_; }));
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/ProgressLine.h"
+
 namespace console {
 
 enum class StandardStream { Input, Output, Error };
@@ -14,6 +16,11 @@ enum class StandardStream { Input, Output, Error };
 std::vector<std::string> ProgramArguments(int argc, char* argv[]);
 
 bool IsTerminal(StandardStream stream);
+
+// How a line is drawn again in place on the stream's terminal: a POSIX
+// terminal takes terminal sequences, a Windows console once it has taken
+// virtual-terminal processing (Windows 10 on).
+LineRedraw RedrawOn(StandardStream stream);
 
 // Standard output and standard error for UTF-8 text, shown correctly on the
 // system's console and passed on as UTF-8 bytes when redirected.

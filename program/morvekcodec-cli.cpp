@@ -3,7 +3,8 @@
 
 int main(int argc, char* argv[]) {
     const console::Terminals terminals{.output = console::IsTerminal(console::StandardStream::Output),
-                                       .error = console::IsTerminal(console::StandardStream::Error)};
+                                       .error = console::IsTerminal(console::StandardStream::Error),
+                                       .errorRedraw = console::RedrawOn(console::StandardStream::Error)};
     return console::RunFrontEnd(console::ProgramArguments(argc, argv), console::StandardOutput(),
                                 console::StandardError(), terminals);
 }

@@ -1,6 +1,7 @@
 // The progress line of the console program: nothing for a file done within
 // a second, then the share of the expected output that exists, cleared at
-// the end.
+// the end with a terminal sequence, or with spaces where a terminal takes
+// none.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,29 +44,80 @@ private:
     std::string text_;
 };
 
+// The text seen once `shown` holds, for thirty seconds at most.
+std::string SeenOnce(SharedText& text, const std::string& shown) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (text.Seen().find(shown) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return text.Seen();
+}
+
 TEST(ProgressLine, ShowsNothingForAFileDoneWithinASecond) {
     TempDir dir;
     SharedText text;
     std::ostream terminal(&text);
-    { console::ProgressLine line(terminal, "encrypt big", dir.File("big_coded"), 1000); }
+    {
+        console::ProgressLine line(terminal, "encrypt big", dir.File("big_coded"), 1000,
+                                   console::LineRedraw::TerminalSequences);
+    }
     EXPECT_EQ(text.Seen(), "");
 }
 
-TEST(ProgressLine, ShowsTheShareOfTheOutputWrittenThenClearsTheLine) {
+struct RedrawCase {
+    const char* name;
+    console::LineRedraw redraw;
+    std::string label;
+    std::string clearing;  // what the line ends with
+};
+using testing_support::PrintTo;
+
+class ProgressLineRedrawTest : public ::testing::TestWithParam<RedrawCase> {};
+
+// A terminal that takes no sequences gets the line overwritten with as many
+// spaces as it has characters.
+TEST_P(ProgressLineRedrawTest, ShowsTheShareOfTheOutputWrittenThenClearsTheLine) {
     TempDir dir;
     WriteBytes(dir.File("big_coded"), Bytes(500));
     SharedText text;
     std::ostream terminal(&text);
-    const std::string half = "\rencrypt big 50%";
+    const std::string half = "\r" + GetParam().label + " 50%";
     {
-        console::ProgressLine line(terminal, "encrypt big", dir.File("big_coded"), 1000);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (text.Seen().find(half) == std::string::npos && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        console::ProgressLine line(terminal, GetParam().label, dir.File("big_coded"), 1000, GetParam().redraw);
+        SeenOnce(text, half);
     }
     const std::string seen = text.Seen();
     EXPECT_EQ(seen.rfind(half, 0), 0u) << seen;
-    EXPECT_TRUE(seen.ends_with("\r\033[K")) << seen;
+    EXPECT_TRUE(seen.ends_with(GetParam().clearing)) << seen;
+    if (GetParam().redraw == console::LineRedraw::CarriageReturns) {
+        EXPECT_EQ(seen.find('\033'), std::string::npos) << seen;
+    }
+}
+
+using console::LineRedraw;
+INSTANTIATE_TEST_SUITE_P(
+    Redraws, ProgressLineRedrawTest,
+    ::testing::Values(RedrawCase{"terminal_sequences", LineRedraw::TerminalSequences, "encrypt big", "\r\033[K"},
+                      RedrawCase{"carriage_returns", LineRedraw::CarriageReturns, "encrypt big",
+                                 "\r" + std::string(15, ' ') + "\r"},
+                      RedrawCase{"carriage_returns_cyrillic", LineRedraw::CarriageReturns, "encrypt Отчёт",
+                                 "\r" + std::string(17, ' ') + "\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without a sequence to clear it, a shorter text is padded over the longer.
+TEST(ProgressLine, PadsAShorterTextOverALongerWithoutTerminalSequences) {
+    TempDir dir;
+    const std::string output = dir.File("big_coded");
+    WriteBytes(output, Bytes(1000));
+    SharedText text;
+    std::ostream terminal(&text);
+    {
+        console::ProgressLine line(terminal, "decrypt big", output, 1000, console::LineRedraw::CarriageReturns);
+        SeenOnce(text, "\rdecrypt big 100%");
+        WriteBytes(output, Bytes(500));
+        SeenOnce(text, "\rdecrypt big 50% ");
+    }
+    const std::string seen = text.Seen();
+    EXPECT_NE(seen.find("\rdecrypt big 50% \r"), std::string::npos) << seen;
 }
 
 }  // namespace

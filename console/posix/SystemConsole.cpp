@@ -20,6 +20,8 @@ bool IsTerminal(StandardStream stream) {
     return false;
 }
 
+LineRedraw RedrawOn(StandardStream) { return LineRedraw::TerminalSequences; }
+
 std::ostream& StandardOutput() { return std::cout; }
 
 std::ostream& StandardError() { return std::cerr; }

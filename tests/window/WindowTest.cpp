@@ -418,6 +418,31 @@ private slots:
         QCOMPARE(vcl::Application.MainForm(), nullptr);
     }
 
+    // Closing the window during a decrypt that then fails ends the program
+    // too: no box, both files closed, the output holding every byte decoded
+    // before the failure.
+    void closingDuringADecryptThatFailsEndsWithBothFilesClosed() {
+        const Bytes bytes = RandomBytes(50'000, 17);
+        const std::string coded = WriteCodedFile(dir_->File("cut.bin"), bytes);
+        Bytes cut = ReadBytes(coded);
+        cut.resize(cut.size() - 5);  // the last byte's unit unfinished: "Read beyond end of file"
+        WriteBytes(coded, cut);
+        FaultyFileSystem files;
+        const rtl::ScopedFileSystem scoped(files);
+        ModalDriver driver;
+        driver.Choose(Q(coded));
+        driver.WhileWorking(coded + "_decoded", [] { Window()->close(); });
+        QTimer::singleShot(0, [] { QTest::mouseClick(Button(Form1->Button1), Qt::LeftButton); });
+        vcl::Application.Run();
+        started_ = false;
+
+        ExpectNothingUnexpected(driver);
+        QVERIFY(driver.boxes.empty());
+        QCOMPARE(files.OpenHandles(), 0u);
+        QCOMPARE(Contents(coded + "_decoded"), std::optional<Bytes>(Bytes(bytes.begin(), bytes.end() - 1)));
+        QCOMPARE(vcl::Application.MainForm(), nullptr);
+    }
+
     // Run with QT_FONT_DPI=120: the font keeps its size in points and the
     // controls grow with its text height; the window keeps its outer size.
     void scalesWithTheScreenDensity() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/win32/Density.h"
 #include "platform/vcl/win32/Text.h"
 #include "platform/vcl/win32/Win32Native.h"
 
@@ -125,15 +126,13 @@ SIZE TextExtent(HWND box, HFONT font, const std::wstring& text, int wrapWidth) {
 // button centred below, in the system's message font; the box centred on
 // the screen.
 void LayOutBox(HWND box, BoxContent& content) {
-    const UINT dpi = GetDpiForWindow(box);
-    const auto scaled = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+    const int dpi = DensityOf(box);
+    const auto scaled = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
+    const NONCLIENTMETRICSW metrics = NonClientMetricsAt(dpi);
     content.font = CreateFontIndirectW(&metrics.lfMessageFont);
 
     const int margin = scaled(12);
-    const int iconSize = GetSystemMetricsForDpi(SM_CXICON, dpi);
+    const int iconSize = SystemMetricAt(SM_CXICON, dpi);
     const SIZE text = TextExtent(box, content.font, content.text, (content.screen.right - content.screen.left) / 2);
     const SIZE button{scaled(75), scaled(23)};
     const RECT iconPlace{margin, margin, margin + iconSize, margin + iconSize};
@@ -149,8 +148,8 @@ void LayOutBox(HWND box, BoxContent& content) {
     SetFocus(AddChild(box, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, buttonPlace, content.font));
 
     RECT outer{0, 0, clientWidth, buttonPlace.bottom + margin};
-    AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(GetWindowLongW(box, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(GetWindowLongW(box, GWL_EXSTYLE)), dpi);
+    AdjustWindowRectAt(outer, static_cast<DWORD>(GetWindowLongW(box, GWL_STYLE)),
+                       static_cast<DWORD>(GetWindowLongW(box, GWL_EXSTYLE)), dpi);
     const int width = outer.right - outer.left;
     const int height = outer.bottom - outer.top;
     const RECT& screen = content.screen;

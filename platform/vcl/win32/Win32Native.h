@@ -1,5 +1,5 @@
-// The windows behind the components on Windows, for the Windows side of the
-// layer and for tests that look at what Windows shows.
+// The windows behind the components on Windows, the helpers that the
+// layer's Windows files share, and what tests look at of what Windows shows.
 #pragma once
 
 #include <windows.h>
@@ -31,8 +31,21 @@ struct TNativeApplication {
     bool minimized = false;  // the forms hidden while the application is minimized
 };
 
+// The control behind the window `handle`, or nullptr.
+TControl* ControlOf(HWND handle);
+void SetControlOf(HWND handle, TControl* control);
+
 // The form that owns the window `handle`, or nullptr.
 TForm* FormOf(HWND handle);
+
+// The program's own module, which its windows and resources belong to.
+inline HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+// A failed call of the system, as its last error.
+[[noreturn]] void ThrowLastError(const char* what);
+
+// Registers the window class `name` of the program once.
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon, HICON smallIcon);
 
 HCURSOR CursorOf(TCursor cursor);
 

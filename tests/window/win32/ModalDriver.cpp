@@ -14,16 +14,23 @@ std::wstring ClassOf(HWND window) {
     return name;
 }
 
+// Window enumerations call back with the system's calling convention,
+// which on 32-bit Windows no lambda has.
+BOOL CALLBACK AddChild(HWND child, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
 std::vector<HWND> ChildrenOf(HWND window) {
     std::vector<HWND> children;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM list) {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    EnumChildWindows(window, AddChild, reinterpret_cast<LPARAM>(&children));
     return children;
+}
+
+BOOL CALLBACK FindModal(HWND window, LPARAM result) {
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window) || ClassOf(window) != L"#32770") return TRUE;
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
 }
 
 // The field the file name is typed into: the edit of the name combo box, or
@@ -39,18 +46,24 @@ HWND NameField(HWND dialog) {
 bool IsFileDialog(HWND modal) { return NameField(modal) != nullptr; }
 
 SeenBox Read(HWND box) {
-    SeenBox seen{TextOf(box), {}, nullptr, {}, {}, 0, false, NormalCursor()};
+    SeenBox seen{TextOf(box), {}, nullptr, {}, {}, {}, {}, 0, 0, false, NormalCursor()};
     GetWindowRect(box, &seen.frame);
     for (HWND child : ChildrenOf(box)) {
         const auto style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
         if (ClassOf(child) == L"Button") {
             ++seen.buttons;
             seen.okIsDefault = TextOf(child) == L"OK" && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+            GetWindowRect(child, &seen.buttonFrame);
         } else if ((style & SS_TYPEMASK) == SS_ICON) {
             seen.icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+            GetWindowRect(child, &seen.iconPlace);
+            MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&seen.iconPlace), 2);
         } else {
             seen.text = TextOf(child);
             GetWindowRect(child, &seen.textFrame);
+            LOGFONTW font{};
+            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), sizeof font, &font);
+            seen.fontHeight = font.lfHeight;
         }
     }
     return seen;
@@ -73,14 +86,7 @@ void PressKey(WPARAM key) {
 
 HWND OpenModal() {
     HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM result) {
-            if (!IsWindowVisible(window) || !IsWindowEnabled(window) || ClassOf(window) != L"#32770") return TRUE;
-            *reinterpret_cast<HWND*>(result) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), FindModal, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

@@ -30,6 +30,9 @@ struct SeenBox {
     HICON icon;
     RECT frame;
     RECT textFrame;
+    RECT iconPlace;    // in the box's client area
+    RECT buttonFrame;
+    LONG fontHeight;   // of the text's font, as LOGFONT has it
     int buttons;
     bool okIsDefault;
     bool normalCursor;

@@ -16,6 +16,7 @@
 #include "MainFormU/MainFormU.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Random.h"
+#include "platform/vcl/win32/Density.h"
 #include "platform/vcl/win32/Text.h"
 #include "platform/vcl/win32/Win32Native.h"
 #include "tests/support/FaultyFileSystem.h"
@@ -166,12 +167,57 @@ TEST_F(WindowTest, OpensAtItsDesignedPlaceWithItsCaptions) {
     EXPECT_FALSE(font.lfItalic);
 }
 
+// `name` of user32, looked up as the program does: Windows 7 lacks the
+// per-monitor density calls.
+template <class Function>
+Function User32Call(const char* name) {
+    const FARPROC found = GetProcAddress(GetModuleHandleW(L"user32.dll"), name);
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+DPI_AWARENESS ThreadDensityAwareness() {
+    const auto context = User32Call<DPI_AWARENESS_CONTEXT(WINAPI*)()>("GetThreadDpiAwarenessContext");
+    const auto awareness =
+        User32Call<DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT)>("GetAwarenessFromDpiAwarenessContext");
+    return context && awareness ? awareness(context()) : DPI_AWARENESS_INVALID;
+}
+
 // The program's manifest: per-monitor density awareness, and the current
 // common controls, whose buttons know their ideal size.
 TEST_F(WindowTest, DeclaresPerMonitorDensityAndUsesTheCurrentCommonControls) {
-    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()), DPI_AWARENESS_PER_MONITOR_AWARE);
+    EXPECT_EQ(ThreadDensityAwareness(), DPI_AWARENESS_PER_MONITOR_AWARE);
     SIZE ideal{};
     EXPECT_TRUE(SendMessageW(HandleOf(*Form1->Button1), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+}
+
+// The manifest this test program shares with the program, as its text.
+std::string Manifest() {
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    if (!found) return {};
+    const auto* text = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
+    return std::string(text, SizeofResource(nullptr, found));
+}
+
+struct SupportedSystem {
+    const char* name;
+    const char* id;
+};
+
+// Each Windows from 7 to 11 gets its own behaviour only for the programs
+// whose manifest names it; systems without per-monitor density take the
+// older declaration of density awareness.
+TEST(Manifest, NamesEveryWindowsFrom7To11AndDeclaresDensityAwarenessBothWays) {
+    const std::string manifest = Manifest();
+    const SupportedSystem systems[] = {{"Windows 7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
+                                       {"Windows 8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},
+                                       {"Windows 8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
+                                       {"Windows 10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}};
+    for (const SupportedSystem& system : systems) {
+        EXPECT_NE(manifest.find("<supportedOS Id=\"" + std::string(system.id) + "\"/>"), std::string::npos)
+            << system.name;
+    }
+    EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
 }
 
 int DistinctColours(HICON icon, SIZE& size) {
@@ -221,8 +267,8 @@ class WindowScrollTest : public WindowTest, public ::testing::WithParamInterface
 TEST_P(WindowScrollTest, ScrollsVerticallyOnlyWhenTooShort) {
     HWND window = HandleOf(*Form1);
     RECT outer{0, 0, GetParam().client.cx, GetParam().client.cy};
-    AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(StyleOf(window) & ~WS_VSCROLL), FALSE,
-                             static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), GetDpiForWindow(window));
+    vcl::AdjustWindowRectAt(outer, static_cast<DWORD>(StyleOf(window) & ~WS_VSCROLL),
+                            static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), vcl::DensityOf(window));
     SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
     Pump(50);
     EXPECT_EQ((StyleOf(window) & WS_VSCROLL) != 0, GetParam().verticalBar);
@@ -492,13 +538,36 @@ TEST_F(WindowTest, ClosingDuringADecryptLetsItFinishThenEnds) {
     EXPECT_EQ(vcl::Application.MainForm(), nullptr);
 }
 
-// At 120 pixels per inch the font keeps its size in points and the controls
-// grow with its text height; the window keeps its outer size.
-TEST_F(WindowTest, ScalesWhenItsMonitorChangesDensity) {
-    HWND window = HandleOf(*Form1);
-    RECT suggested = Rect(100, 120, 400, 500);
-    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+// Closing the window during a decrypt that then fails ends the program
+// too: no box, both files closed, the output holding every byte decoded
+// before the failure.
+TEST_F(WindowTest, ClosingDuringADecryptThatFailsEndsWithBothFilesClosed) {
+    const Bytes bytes = RandomBytes(50'000, 17);
+    const std::string coded = WriteCodedFile(File("cut.bin"), bytes);
+    Bytes cut = ReadBytes(coded);
+    cut.resize(cut.size() - 5);  // the last byte's unit unfinished: "Read beyond end of file"
+    WriteBytes(coded, cut);
+    FaultyFileSystem files;
+    const rtl::ScopedFileSystem scoped(files);
+    ModalDriver driver;
+    driver.Choose(W(coded));
+    driver.WhileWorking([&] { return Exists(coded + "_decoded"); },
+                        [] { SendMessageW(HandleOf(*Form1), WM_CLOSE, 0, 0); });
+    PostMessageW(HandleOf(*Form1->Button1), BM_CLICK, 0, 0);
+    vcl::Application.Run();
 
+    ExpectNothingUnexpected(driver);
+    EXPECT_TRUE(driver.boxes.empty());
+    EXPECT_EQ(files.OpenHandles(), 0u);
+    EXPECT_EQ(Contents(coded + "_decoded"), std::optional<Bytes>(Bytes(bytes.begin(), bytes.end() - 1)));
+    EXPECT_EQ(vcl::Application.MainForm(), nullptr);
+}
+
+// At 120 pixels per inch the font keeps its size in points (14 pixels for
+// 8 points) and the controls grow with its text height; the window keeps
+// its outer size, placed at `place`.
+void ExpectTheFormAt120(const RECT& place) {
+    HWND window = HandleOf(*Form1);
     LOGFONTW font{};
     const auto handle = reinterpret_cast<HFONT>(SendMessageW(HandleOf(*Form1->Button1), WM_GETFONT, 0, 0));
     GetObjectW(handle, sizeof font, &font);
@@ -506,11 +575,17 @@ TEST_F(WindowTest, ScalesWhenItsMonitorChangesDensity) {
     const int textHeight = vcl::TextHeightOf(window, handle);
     EXPECT_GT(textHeight, 13);
     const auto scaled = [textHeight](int designed) { return MulDiv(designed, textHeight, 13); };
-    EXPECT_EQ(WindowRect(window), Rect(100, 120, 223, 287));
+    EXPECT_EQ(WindowRect(window), place);
+    const LONG clientWidth = ClientOf(window).right;
     EXPECT_EQ(PlaceOf(HandleOf(*Form1->Button1)), Rect(scaled(8), scaled(16), scaled(201), scaled(25)));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)).bottom, scaled(57));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).top, scaled(57));
-    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)).bottom, scaled(57) + scaled(56));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox1)), Rect(0, 0, clientWidth, scaled(57)));
+    EXPECT_EQ(PlaceOf(HandleOf(*Form1->GroupBox2)), Rect(0, scaled(57), clientWidth, scaled(56)));
+}
+
+TEST_F(WindowTest, ScalesWhenItsMonitorChangesDensity) {
+    RECT suggested = Rect(100, 120, 400, 500);
+    SendMessageW(HandleOf(*Form1), WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+    ExpectTheFormAt120(Rect(100, 120, 223, 287));
 }
 
 // From the form's minimize box or from the application's entry in the task
@@ -536,24 +611,27 @@ struct StartedWindows {
     HWND form = nullptr;
 };
 
+struct WindowSearch {
+    DWORD process;
+    StartedWindows found;
+};
+
+// With the system's calling convention, which on 32-bit Windows no lambda has.
+BOOL CALLBACK NoteWindowOfProcess(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search.process) return TRUE;
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (std::wstring_view(name) == L"MorvekCoDecApplication") search.found.application = window;
+    if (std::wstring_view(name) == L"MorvekCoDecForm") search.found.form = window;
+    return TRUE;
+}
+
 StartedWindows FindWindowsOf(DWORD process) {
-    struct Search {
-        DWORD process;
-        StartedWindows found;
-    } search{process, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) {
-            auto& s = *reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != s.process) return TRUE;
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (std::wstring_view(name) == L"MorvekCoDecApplication") s.found.application = window;
-            if (std::wstring_view(name) == L"MorvekCoDecForm") s.found.form = window;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{process, {}};
+    EnumWindows(NoteWindowOfProcess, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -687,6 +765,101 @@ TEST(StartUp, ScalesToTheDensityOfTheScreenItStartsOn) {
     EXPECT_EQ(PlaceOf(groupBox1).bottom, scaled(57));
     EXPECT_EQ(PlaceOf(groupBox2).top, scaled(57));
 }
+
+// How the layer finds the screen's density: by the per-monitor calls, or,
+// as on systems without them (Windows 7 to 8.1), by the system-wide density.
+// Wine has every call, so the second is forced.
+struct DensityRoute {
+    const char* name;
+    bool systemWide;
+};
+
+constexpr DensityRoute kPerMonitor{"per_monitor", false};
+constexpr DensityRoute kSystemWide{"system_wide", true};
+
+// The message font that the system's settings give at 96 pixels per inch.
+LONG MessageFontHeightAt96() {
+    const auto parametersForDpi =
+        User32Call<BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT)>("SystemParametersInfoForDpi");
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!parametersForDpi || !parametersForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, 96)) return 0;
+    return metrics.lfMessageFont.lfHeight;
+}
+
+// Run in a test program of its own started at 120 pixels per inch: the form
+// and a message box at that density, found by `route`.
+void FormAndBoxFollowTheDensity(const DensityRoute& route) {
+    HDC screen = GetDC(nullptr);
+    ASSERT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 120) << "started at 120 pixels per inch";
+    ReleaseDC(nullptr, screen);
+    std::optional<vcl::TDensityCallsScope> withoutPerMonitorCalls;
+    if (route.systemWide) withoutPerMonitorCalls.emplace(vcl::TDensityCalls{});
+    vcl::Application.Initialize();
+    vcl::Application.CreateForm(Form1);
+    Form1->Show();
+    HWND window = HandleOf(*Form1);
+    ASSERT_TRUE(PumpUntil([window] { return GetActiveWindow() == window; }));
+    ExpectTheFormAt120(Rect(329, 234, 223, 287));
+
+    // The box: margins of 12 and a button of 75 x 23 at 96 pixels per inch,
+    // the system's message font, all at the screen's density.
+    ModalDriver driver;
+    driver.CloseBox();
+    vcl::MessageDlg("Fatal error: File not found", vcl::mtError, {vcl::mbOK}, 0);
+    EXPECT_TRUE(driver.unexpected.empty());
+    EXPECT_TRUE(driver.Finished());
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    const SeenBox& box = driver.boxes[0];
+    EXPECT_EQ(box.iconPlace.left, 15);
+    EXPECT_EQ(box.iconPlace.top, 15);
+    EXPECT_EQ(box.buttonFrame.right - box.buttonFrame.left, 94);
+    EXPECT_EQ(box.buttonFrame.bottom - box.buttonFrame.top, 29);
+    if (const LONG at96 = MessageFontHeightAt96()) {
+        EXPECT_EQ(box.fontHeight, MulDiv(at96, 120, 96));
+    }
+    const RECT screenArea = MonitorOfForm().rcMonitor;
+    EXPECT_LE(std::abs((box.frame.left - screenArea.left) - (screenArea.right - box.frame.right)), 1);
+    EXPECT_LE(std::abs((box.frame.top - screenArea.top) - (screenArea.bottom - box.frame.bottom)), 1);
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    vcl::Application.Run();
+}
+
+// Started only by StartedAt120Test, never in a run of its own.
+TEST(AtTheScreensDensity, DISABLED_per_monitor) { FormAndBoxFollowTheDensity(kPerMonitor); }
+TEST(AtTheScreensDensity, DISABLED_system_wide) { FormAndBoxFollowTheDensity(kSystemWide); }
+
+// This test program again, running one of the tests above, from a start at
+// 120 pixels per inch.
+class StartedAt120Test : public ::testing::TestWithParam<DensityRoute> {};
+
+TEST_P(StartedAt120Test, FormAndMessageBoxFollowTheDensity) {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+    std::wstring commandLine = L"\"" + self + L"\" \"" + programFile.wstring() +
+                               L"\" --gtest_also_run_disabled_tests --gtest_filter=AtTheScreensDensity.DISABLED_" +
+                               vcl::Wide(GetParam().name);
+    const ScreenDensity density(120);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;  // its report goes where this one's goes
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                               &process));
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 120'000), WAIT_OBJECT_0);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    EXPECT_EQ(status, 0u) << "the test at 120 pixels per inch failed: its output is above";
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, StartedAt120Test, ::testing::Values(kPerMonitor, kSystemWide),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Requests, StartUpTest,
                          ::testing::Values(SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, SW_SHOWMINIMIZED),
