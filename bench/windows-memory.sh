@@ -29,13 +29,15 @@ cli="$PWD/$windows/bin/morvekcodec-cli.exe"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build" --target measure_run > /dev/null
 export WINEPREFIX="$PWD/$windows/wine-prefix" WINEDEBUG=-all
+# Wine's loader for the build's architecture, as its tests use it.
+wine=$(sed -n 's/^MORVEK_WINE:FILEPATH=//p' "$windows/CMakeCache.txt")
 
 scratch=$(mktemp -d "$scratch_parent/morvek-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-wine cmd.exe /c exit  # Wine's server and services, started before anything is measured
+"$wine" cmd.exe /c exit  # Wine's server and services, started before anything is measured
 
 peak() {  # command name, source file: the peak KiB of that run
-  "$build/bench/measure_run" wine "$cli" "$1" "$2" | awk '{ print $3 }'
+  "$build/bench/measure_run" "$wine" "$cli" "$1" "$2" | awk '{ print $3 }'
 }
 declare -A kib
 for size in "$small_mib" "$large_mib"; do
@@ -47,7 +49,7 @@ for size in "$small_mib" "$large_mib"; do
   rm -f "$source_file"*
 done
 
-echo "morvekcodec-cli.exe under $(wine --version), peak resident set (Wine's own libraries included)"
+echo "morvekcodec-cli.exe under $("$wine" --version), peak resident set (Wine's own libraries included)"
 for command in encrypt decrypt; do
   small=${kib[$command-$small_mib]} large=${kib[$command-$large_mib]}
   awk -v c="$command" -v s="$small" -v l="$large" -v sm="$small_mib" -v lm="$large_mib" \

@@ -16,6 +16,8 @@ constexpr unsigned kUnitBytes = kCellsPerByte * kCellBytes;  // the cells of one
 constexpr std::uint32_t kNoiseBound = 9;
 // The count cell holds 12 cells per source byte in 32 bits.
 constexpr std::uint64_t kLargestSource = UINT32_MAX / kCellsPerByte;
+// The failure of a longer source.
+inline constexpr const char* kFileTooLarge = "File too large";
 
 // The value of the cell stored at `cell`, least significant byte first.
 inline std::uint32_t LoadCell(const std::uint8_t* cell) {

@@ -39,7 +39,7 @@ void EncodeFile(rtl::RecordFile& source, rtl::RecordFile& output) {
     // The count cell comes first, so the length is fixed before reading; a
     // source that grows meanwhile is coded as it was at the start.
     const std::uint64_t sourceBytes = source.Size();
-    if (sourceBytes > coded::kLargestSource) throw rtl::Exception("File too large");
+    if (sourceBytes > coded::kLargestSource) throw rtl::Exception(coded::kFileTooLarge);
     output.WriteRecord(static_cast<std::uint32_t>(sourceBytes * coded::kCellsPerByte));
 
     std::vector<std::uint8_t> bytes(kBytesPerBlock);

@@ -14,7 +14,8 @@ public:
     virtual ~WindowOperations() = default;
 
     // Asks the user for a file under the title `title`; the full path of the
-    // confirmed file, or nothing when the user cancelled.
+    // confirmed file, or nothing when the user cancelled. Raises an
+    // exception when the dialog itself fails, which the frame shows.
     virtual std::optional<std::string> ChooseFile(const std::string& title) = 0;
 
     // Shows `text` and returns once the user has taken note of it.

@@ -1,42 +1,155 @@
 #!/bin/bash
-# Makes the Windows download from the cross-build in ${1:-build-windows} and
-# checks what it holds: both programs, the licence and the read-me, each
-# program importing only the system's own libraries, and the console
-# program running from the unpacked folder under Wine.
+# Makes the Windows downloads of each cross-build given (default
+# build-windows) and checks them. The zip: both programs, the licence and
+# the read-me, the programs of the build's architecture, importing only
+# what Windows 7 SP1 has, the unpacked console program running under Wine.
+# The installer, in one fresh Wine prefix for all builds: installed over an
+# older version, silently, it leaves one entry in the list of installed
+# programs (name, publisher, version, icon), both programs under Program
+# Files and the Start menu shortcut; the installed console program codes a
+# file of the user's; uninstalled, it leaves nothing of its own and the
+# user's files as they were.
+# Usage: check-windows-download.sh [BUILD...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-windows}
+(($#)) || set -- build-windows
 
 fail() {
   echo "check-windows-download: $*" >&2
   exit 1
 }
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 
-(cd "$build" && cpack -G ZIP)
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-folder="MorvekCoDec-$version-win64"
-zip="$build/$folder.zip"
-[[ -f $zip ]] || fail "$zip not made"
+work=$(mktemp -d)
+prefix="$work/prefix"
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+# Wine's own programs (msiexec, reg) are 64-bit in a 64-bit prefix, which
+# installs and runs the programs of both architectures.
+system_wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+tests/win32/wine-prefix.sh "$prefix" "$system_wine"
+drive_c="$prefix/drive_c"
+user_files="$drive_c/Letters"
+mkdir -p "$user_files"
 
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-unzip -q "$zip" -d "$root"
-expected="$folder/LICENSE $folder/README.txt $folder/bin/morvekcodec-cli.exe $folder/bin/morvekcodec.exe"
-held=$(cd "$root" && find . -type f -printf '%P\n' | sort | tr '\n' ' ')
-[[ $held == "$expected " ]] || fail "the download holds: $held"
+# The architecture each download's programs are made for, as objdump names it.
+format_of() { "$objdump" -f "$1" | sed -n 's/.*file format //p'; }
 
-# One self-contained file each: no run-time library of the compiler beside it.
-for program in morvekcodec.exe morvekcodec-cli.exe; do
-  imports=$(x86_64-w64-mingw32-objdump -p "$root/$folder/bin/$program" | sed -n 's/^\s*DLL Name: //p')
-  while read -r library; do
-    case "${library,,}" in
-    kernel32.dll | user32.dll | gdi32.dll | shell32.dll | comdlg32.dll | comctl32.dll | msvcrt.dll | ole32.dll | \
-        advapi32.dll | shcore.dll | uxtheme.dll) ;;
-    *) fail "$program needs $library" ;;
-    esac
-  done <<< "$imports"
+# Prints the values of the registry key KEY's subkeys whose NAME_VALUE is
+# NAME, one "subkey|value name|data" line each (the view: 32 or 64).
+registry_entries() {
+  local view=$1 key=$2 name_value=$3 name=$4
+  { "$system_wine" reg query "$key" /s "/reg:$view" 2>/dev/null || true; } | tr -d '\r' | awk -v name_value="$name_value" -v name="$name" '
+    /^HKEY_/ { subkey = $0; next }
+    /^    / {
+      value = $1; sub(/^ +[^ ]+ +REG_[A-Z_]+ */, ""); data[subkey, value] = $0
+      if (value == name_value && $0 == name) wanted[subkey] = 1
+    }
+    END { for (entry in data) { split(entry, part, SUBSEP); if (part[1] in wanted) print part[1] "|" part[2] "|" data[entry] } }'
+}
+uninstall_entries() { registry_entries "$1" 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' DisplayName MorvekCoDec; }
+installer_products() { registry_entries 64 'HKLM\Software\Classes\Installer\Products' ProductName MorvekCoDec; }
+value_of() { awk -F'|' -v value="$1" '$2 == value { print $3 }'; }
+unix_path() { local path=${1//\\//}; echo "$drive_c/${path#[Cc]:/}"; }
+windows_path() { local path; path=$(realpath "$1"); echo "Z:${path//\//\\}"; }
+shortcuts() { find "$drive_c" -iname 'MorvekCoDec*.lnk'; }
+
+check_zip() {
+  (cd "$build" && cpack -G ZIP) > /dev/null
+  local folder="MorvekCoDec-$version-$system"
+  local zip="$build/$folder.zip" root="$work/zip-$system"
+  [[ -f $zip ]] || fail "$zip not made"
+  unzip -q "$zip" -d "$root"
+  local expected="$folder/LICENSE $folder/README.txt $folder/bin/morvekcodec-cli.exe $folder/bin/morvekcodec.exe"
+  local held
+  held=$(cd "$root" && find . -type f -printf '%P\n' | sort | tr '\n' ' ')
+  [[ $held == "$expected " ]] || fail "$zip holds: $held"
+  for program in "$root/$folder"/bin/*.exe; do
+    [[ $(format_of "$program") == "$format" ]] || fail "$zip: $(basename "$program") is $(format_of "$program"), not $format"
+  done
+  # One self-contained file each, that Windows 7 SP1 can start: no run-time
+  # library of the compiler beside it, no function newer than the system.
+  bash tests/win32/check-imports.sh "$objdump" tests/win32/windows7-imports.txt "$root/$folder"/bin/*.exe \
+    || fail "$zip: a program imports what Windows 7 SP1 lacks"
+  if [[ $runs == ON ]]; then
+    "$wine" "$root/$folder/bin/morvekcodec-cli.exe" --version | grep -q "^morvekcodec-cli $version" \
+      || fail "the unpacked $system morvekcodec-cli.exe does not run"
+  fi
+  echo "check-windows-download: $zip holds both programs ($format), the licence and the read-me"
+}
+
+install_silently() {
+  "$system_wine" msiexec /i "$(windows_path "$1")" /qn || fail "msiexec /i $1 failed ($?)"
+}
+
+check_installer() {
+  local arch=x64 view=64 folder="Program Files"
+  [[ $system == win32 ]] && arch=x86 view=32 folder="Program Files (x86)"
+  local msi="$build/MorvekCoDec-$version-$arch.msi" older="$work/MorvekCoDec-0.9.0-$arch.msi"
+  cmake --build "$build" --target installer > /dev/null
+  [[ -f $msi ]] || fail "$msi not made"
+  bash packaging/windows/make-installer.sh "$arch" 0.9.0 "$build/packaging/windows/installer-tree" \
+    MainFormU/morvekcodec.ico "$older"
+
+  # Installed over an older version, which it replaces.
+  install_silently "$older"
+  [[ $(uninstall_entries "$view" | value_of DisplayVersion) == 0.9.0 ]] || fail "the older $arch installer made no entry"
+  install_silently "$msi"
+  local entries
+  entries=$(uninstall_entries "$view")
+  [[ $(value_of DisplayVersion <<< "$entries") == "$version" ]] \
+    || fail "after the $arch upgrade the installed versions are: $(value_of DisplayVersion <<< "$entries" | tr '\n' ' ')"
+  [[ $(value_of Publisher <<< "$entries") == "The MorvekCoDec developers" ]] || fail "the $arch entry names no publisher"
+  local icon
+  icon=$(installer_products | value_of ProductIcon)
+  if [[ -z $icon ]] || ! cmp -s "$(unix_path "$icon")" MainFormU/morvekcodec.ico; then
+    fail "the $arch entry has not the program's icon"
+  fi
+
+  local installed="$drive_c/$folder/MorvekCoDec"
+  for file in bin/morvekcodec.exe bin/morvekcodec-cli.exe LICENSE README.txt; do
+    [[ -f $installed/$file ]] || fail "the $arch installer did not install $folder/MorvekCoDec/$file"
+  done
+  for program in "$installed"/bin/*.exe; do
+    [[ $(format_of "$program") == "$format" ]] || fail "the $arch installer installed a program of $(format_of "$program")"
+  done
+  local shortcut
+  shortcut=$(shortcuts)
+  [[ $(basename "$shortcut") == MorvekCoDec.lnk ]] || fail "the $arch installer made these shortcuts: $shortcut"
+  grep -qa 'bin\\morvekcodec.exe' "$shortcut" || fail "the Start menu shortcut does not start the window"
+
+  printf 'Morvek' > "$user_files/letter-$arch.txt"
+  if [[ $runs == ON ]]; then
+    "$wine" "C:\\$folder\\MorvekCoDec\\bin\\morvekcodec-cli.exe" --quiet encrypt "C:\\Letters\\letter-$arch.txt" \
+      || fail "the installed $arch morvekcodec-cli.exe failed"
+    [[ $(stat -c %s "$user_files/letter-$arch.txt_coded") == $((4 + 48 * 6)) ]] \
+      || fail "the installed $arch morvekcodec-cli.exe coded no file"
+    echo "check-windows-download: the installed $arch console program coded a file of the user's"
+  else
+    echo "check-windows-download: the installed $arch console program not run: $wine cannot start on this machine"
+  fi
+  local user_files_before
+  user_files_before=$(cd "$user_files" && sha256sum ./*)
+
+  "$system_wine" msiexec /x "$(windows_path "$msi")" /qn || fail "msiexec /x $msi failed"
+  [[ ! -e $installed ]] || fail "uninstalling left $(cd "$installed" && find . | tr '\n' ' ')"
+  [[ -z $(shortcuts) ]] || fail "uninstalling left $(shortcuts)"
+  [[ -z $(uninstall_entries "$view") ]] || fail "uninstalling left the entry in the list of installed programs"
+  [[ -z $(installer_products) ]] || fail "uninstalling left the product registered"
+  [[ $(cd "$user_files" && sha256sum ./*) == "$user_files_before" ]] || fail "uninstalling changed the user's files"
+  echo "check-windows-download: $msi installs over an older version and uninstalls cleanly"
+}
+
+for build in "$@"; do
+  version=$(cached CMAKE_PROJECT_VERSION)
+  system=$(cached MORVEK_DOWNLOAD_SYSTEM)
+  objdump=$(cached CMAKE_OBJDUMP)
+  wine=$(cached MORVEK_WINE)
+  runs=OFF
+  "$wine" --version > /dev/null 2>&1 && runs=ON
+  [[ -n $system ]] || fail "$build is no Windows build"
+  format=pei-x86-64
+  [[ $system == win32 ]] && format=pei-i386
+  check_zip
+  check_installer
 done
-
-WINEPREFIX="$PWD/$build/wine-prefix" WINEDEBUG=-all wine "$root/$folder/bin/morvekcodec-cli.exe" --version \
-  | grep -q "^morvekcodec-cli $version" || fail "the unpacked morvekcodec-cli.exe does not run"
-echo "check-windows-download: $zip holds both programs, the licence and the read-me"

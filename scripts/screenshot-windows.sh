@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 build="${BUILD:-build-windows}"
 session=tests/window/win32/wine-session.sh
 state="$PWD/$build/screenshot"
+# Wine's loader for the build's architecture, as its tests use it.
+WINE=$(sed -n 's/^MORVEK_WINE:FILEPATH=//p' "$build/CMakeCache.txt")
+export WINE
 "$session" start "$state"
 trap '"$session" stop "$state"' EXIT
 "$session" run "$state" "$build/bin/morvekcodec.exe" & program=$!

@@ -1,9 +1,9 @@
 #!/bin/bash
 # Installs what is missing, then builds and runs every test, plainly and
 # under AddressSanitizer and UndefinedBehaviorSanitizer; makes and checks
-# the Debian package; cross-builds the Windows programs, runs their tests
-# under Wine and makes their download. Warnings are errors here. Each
-# stage's time is shown.
+# the Debian package; cross-builds the Windows programs for 64-bit and
+# 32-bit Windows, runs their tests under Wine and makes their downloads.
+# Warnings are errors here. Each stage's time is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,9 +28,12 @@ stage test-sanitize env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIO
 stage build-fuzz env CXX=clang++ scripts/build.sh build-fuzz -DMORVEK_WERROR=ON -DMORVEK_FUZZ=ON
 stage fuzz ctest --test-dir build-fuzz -L fuzz --output-on-failure
 
-# The Windows programs, cross-built with MinGW-w64; their tests run under
-# Wine, the window's on a virtual display of their own; and their download,
-# MorvekCoDec-<version>-win64.zip.
+# The Windows programs, cross-built with MinGW-w64 for 64-bit and for
+# 32-bit Windows; their tests run under Wine, the window's on a virtual
+# display of their own; and their downloads, a zip and an installer for
+# each: MorvekCoDec-<version>-win64.zip and -x64.msi, -win32.zip and -x86.msi.
 stage build-windows scripts/build.sh build-windows -DMORVEK_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 stage test-windows ctest --test-dir build-windows --output-on-failure -j 2
-stage package-windows scripts/check-windows-download.sh build-windows
+stage build-windows-i686 scripts/build.sh build-windows-i686 -DMORVEK_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+stage test-windows-i686 ctest --test-dir build-windows-i686 --output-on-failure -j 2
+stage package-windows scripts/check-windows-download.sh build-windows build-windows-i686

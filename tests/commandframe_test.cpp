@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 
 #include "commands/CommandFrame.h"
 #include "platform/rtl/Random.h"
@@ -132,6 +134,43 @@ INSTANTIATE_TEST_SUITE_P(Commands, Cancel,
                          ::testing::Values(CancelCase{"encrypt", commands::EncryptCommand, true},
                                            CancelCase{"decrypt", commands::DecryptCommand, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A window whose file dialog itself fails, as the system's may.
+class FailingDialogWindow : public ScriptedWindow {
+public:
+    std::optional<std::string> ChooseFile(const std::string&) override {
+        throw std::runtime_error("The file dialog failed with error 12291");
+    }
+};
+
+struct DialogFailureCase {
+    const char* name;
+    std::function<void(commands::WindowOperations& window)> run;
+};
+
+class FailingDialog : public ::testing::TestWithParam<DialogFailureCase> {};
+
+// Not a cancel: the failure is shown, and no file is touched.
+TEST_P(FailingDialog, IsShownAsTheCommandsFailureAndTouchesNothing) {
+    Scene scene;
+    scene.File("source", kSomeBytes);
+    FailingDialogWindow window;
+
+    GetParam().run(window);
+
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown[0].text, "Fatal error: The file dialog failed with error 12291");
+    EXPECT_EQ(window.shown[0].kind, commands::MessageKind::Error);
+    EXPECT_EQ(std::distance(fs::directory_iterator(PathFromUtf8(scene.Path(""))), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FailingDialog,
+    ::testing::Values(
+        DialogFailureCase{"encrypt", [](auto& w) { commands::RunCommand(commands::EncryptCommand(), w); }},
+        DialogFailureCase{"decrypt", [](auto& w) { commands::RunCommand(commands::DecryptCommand(), w); }},
+        DialogFailureCase{"check", [](auto& w) { commands::RunCheck(w); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandFrame, OutputPathsAppendTheSuffixToTheWholeName) {
     Scene scene;

@@ -75,44 +75,59 @@ TEST_P(TwoConsoleProcesses, OnTheSameSourceBothFinishAndLeaveAValidResult) {
 INSTANTIATE_TEST_SUITE_P(Hostile, TwoConsoleProcesses, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "encrypt" : "decrypt"); });
 
-// A window on which the user, during the outer decrypt, starts the same
-// decrypt again, once the outer one has stored part of its output.
-class WindowThatDecryptsAgain : public ScriptedWindow {
+// A window on which the user, during the outer decrypt, starts another
+// command once the outer one has stored part of its output.
+class WindowThatStartsAnother : public ScriptedWindow {
 public:
-    WindowThatDecryptsAgain(std::string source, std::string output)
-        : source_(std::move(source)), output_(std::move(output)) {}
+    WindowThatStartsAnother(const commands::Command& command, std::string chosen, std::string outerOutput)
+        : command_(command), chosen_(std::move(chosen)), outerOutput_(std::move(outerOutput)) {}
 
     void ProcessMessages() override {
         ScriptedWindow::ProcessMessages();
-        if (nestedRun_ || !Exists(output_) || ReadBytes(output_).empty()) return;
+        if (nestedRun_ || !Exists(outerOutput_) || ReadBytes(outerOutput_).empty()) return;
         nestedRun_ = true;
-        outputAtNesting = ReadBytes(output_).size();
-        inner.WillChoose(source_);
-        commands::RunCommand(commands::DecryptCommand(), inner);
+        outputAtNesting = ReadBytes(outerOutput_).size();
+        inner.WillChoose(chosen_);
+        commands::RunCommand(command_, inner);
     }
 
     ScriptedWindow inner;
     std::size_t outputAtNesting = 0;
 
 private:
-    const std::string source_;
-    const std::string output_;
+    const commands::Command& command_;
+    const std::string chosen_;
+    const std::string outerOutput_;
     bool nestedRun_ = false;
 };
 
-TEST(NestedCommand, DecryptingAgainIntoTheOuterOutputLeavesBothCorrect) {
+struct NestedCase {
+    const char* name;
+    const char* outerSource;  // the coded file the outer decrypt reads
+    const commands::Command& (*inner)();
+    const char* innerChoice;  // whose output is one of the outer command's files
+};
+
+class NestedCommand : public ::testing::TestWithParam<NestedCase> {};
+
+// The inner command's output would be a file that the outer one has open:
+// the inner one refuses and leaves it alone, the outer one finishes.
+TEST_P(NestedCommand, RefusesAnOutputThatTheOuterCommandHasOpen) {
+    const NestedCase& c = GetParam();
     TempDir dir;
-    const std::string source = dir.File("data_coded");
+    const std::string source = dir.File(c.outerSource);
     const std::string output = source + "_decoded";
     const Bytes plain = RandomBytes(100'000, 15);
     const Bytes coded = CodedFileOf(plain);
     WriteBytes(source, coded);
+    const std::string innerChoice = dir.File(c.innerChoice);
+    if (!Exists(innerChoice)) WriteBytes(innerChoice, coded);
 
     // A slow first read lets the outer decrypt reach a second dispatch of
     // window events with its first block already stored.
     FaultyFileSystem files;
     files.BeforeCall(FileCall::Read, 1, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
-    WindowThatDecryptsAgain window(source, output);
+    WindowThatStartsAnother window(c.inner(), innerChoice, output);
     window.WillChoose(source);
     {
         rtl::ScopedFileSystem scoped(files);
@@ -122,11 +137,21 @@ TEST(NestedCommand, DecryptingAgainIntoTheOuterOutputLeavesBothCorrect) {
     ASSERT_GT(window.outputAtNesting, 0u) << "the nested command never ran";
     EXPECT_LT(window.outputAtNesting, plain.size());
     ASSERT_EQ(window.inner.shown.size(), 1u);
-    EXPECT_EQ(window.inner.shown[0].text, commands::SuccessText(commands::DecryptCommand(), source));
+    EXPECT_EQ(window.inner.shown[0].text, "Fatal error: Output file is already open");
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, commands::SuccessText(commands::DecryptCommand(), source));
     EXPECT_EQ(ReadBytes(output), plain);
     EXPECT_EQ(ReadBytes(source), coded);
+    EXPECT_EQ(files.OpenHandles(), 0u);
 }
+
+using testing_support::PrintTo;
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, NestedCommand,
+    ::testing::Values(NestedCase{"decryptIntoTheOuterOutput", "data_coded", commands::DecryptCommand, "data_coded"},
+                      NestedCase{"decryptIntoTheOuterSource", "data_decoded", commands::DecryptCommand, "data"},
+                      NestedCase{"encryptIntoTheOuterSource", "data_coded", commands::EncryptCommand, "data"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -106,16 +106,24 @@ TEST(RecordFile, CreateEmptiesAnExistingFile) {
     EXPECT_EQ(ReadBytes(dir.File("output")), (Bytes{7, 0, 0, 0}));
 }
 
+struct BrokenStoreCase {
+    const char* name;
+    std::vector<Fault> faults;
+    int raised;
+};
+
+class BrokenStore : public ::testing::TestWithParam<BrokenStoreCase> {};
+
 // A store that breaks off inside a record keeps the whole records before it;
 // a later write carries on right after them, not where the broken store
-// left the file's offset.
-TEST(RecordFile, WritesAfterATrimmedStoreFollowTheKeptRecords) {
+// left the file's offset. Where the part-record cannot be cut off, that
+// failure is the one raised, as it is what the file then shows.
+TEST_P(BrokenStore, WritesAfterItFollowTheKeptRecords) {
     TempDir dir;
     WriteBytes(dir.File("source"), {});
     auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
     auto output = rtl::RecordFile::Create(dir.File("output"), 4, source);
-    FaultyFileSystem files({{FileCall::Write, 1, FaultKind::Short},
-                            {FileCall::Write, 2, FaultKind::Fail, rtl::io::kDeviceError}});
+    FaultyFileSystem files(GetParam().faults);
     const rtl::ScopedFileSystem scoped(files);
     output.WriteRecord(0x04030201);
     output.WriteRecord(0x08070605);
@@ -124,11 +132,87 @@ TEST(RecordFile, WritesAfterATrimmedStoreFollowTheKeptRecords) {
         output.Flush();  // stores 7 of the 12 bytes, then fails: one record kept
         FAIL() << "no failure raised";
     } catch (const rtl::EInOutError& failure) {
-        EXPECT_EQ(failure.ErrorCode(), rtl::io::kDeviceError);
+        EXPECT_EQ(failure.ErrorCode(), GetParam().raised);
     }
+    EXPECT_EQ(files.Struck().size(), GetParam().faults.size());
     output.WriteRecord(0x14131211);
     output.Close();
     EXPECT_EQ(ReadBytes(dir.File("output")), (Bytes{1, 2, 3, 4, 0x11, 0x12, 0x13, 0x14}));
+}
+
+using testing_support::PrintTo;
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, BrokenStore,
+    ::testing::Values(BrokenStoreCase{"partRecordCutOff",
+                                      {{FileCall::Write, 1, FaultKind::Short},
+                                       {FileCall::Write, 2, FaultKind::Fail, rtl::io::kDeviceError}},
+                                      rtl::io::kDeviceError},
+                      BrokenStoreCase{"partRecordNotCutOff",
+                                      {{FileCall::Write, 1, FaultKind::Short},
+                                       {FileCall::Write, 2, FaultKind::Fail, rtl::io::kDeviceError},
+                                       {FileCall::Truncate, 1, FaultKind::Fail, rtl::io::kAccessDenied}},
+                                      rtl::io::kAccessDenied}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the same file, and files open elsewhere ----
+
+struct SameFileCase {
+    const char* name;
+    bool outputIsSource;
+    bool sourceIdentityKnown;
+    bool outputIdentityKnown;
+    bool refused;
+};
+
+class SameFile : public ::testing::TestWithParam<SameFileCase> {};
+
+// A file whose identity the system does not tell is taken for no other:
+// not even two such files are one.
+TEST_P(SameFile, IsRefusedOnlyWhenBothIdentitiesAreKnownAndEqual) {
+    const SameFileCase& c = GetParam();
+    TempDir dir;
+    const std::string sourcePath = dir.File("source");
+    const std::string outputPath = c.outputIsSource ? sourcePath : dir.File("output");
+    WriteBytes(sourcePath, {1, 2, 3, 4});
+    FaultyFileSystem files;
+    if (!c.sourceIdentityKnown) files.TellNoIdentityOf(sourcePath);
+    if (!c.outputIdentityKnown) files.TellNoIdentityOf(outputPath);
+    const rtl::ScopedFileSystem scoped(files);
+    auto source = rtl::RecordFile::OpenForReading(sourcePath, 1);
+    try {
+        rtl::RecordFile::Create(outputPath, 4, source).Close();
+        EXPECT_FALSE(c.refused);
+    } catch (const rtl::Exception& refusal) {
+        EXPECT_TRUE(c.refused);
+        EXPECT_EQ(refusal.Message(), "Source and output are the same file");
+        EXPECT_EQ(ReadBytes(sourcePath), (Bytes{1, 2, 3, 4}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Identities, SameFile,
+                         ::testing::Values(SameFileCase{"knownAndEqual", true, true, true, true},
+                                           SameFileCase{"knownAndDifferent", false, true, true, false},
+                                           SameFileCase{"bothUnknown", false, false, false, false},
+                                           SameFileCase{"sourceUnknown", false, false, true, false},
+                                           SameFileCase{"outputUnknown", false, true, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file open elsewhere in the program is refused as an output before
+// anything is written to it.
+TEST(RecordFile, CreateRefusesAFileOpenElsewhereAndLeavesItUntouched) {
+    TempDir dir;
+    WriteBytes(dir.File("source"), {});
+    WriteBytes(dir.File("busy"), {9, 8, 7});
+    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
+    auto busy = rtl::RecordFile::OpenForReading(dir.File("busy"), 1);
+    try {
+        rtl::RecordFile::Create(dir.File("busy"), 4, source, {&busy});
+        FAIL() << "not refused";
+    } catch (const rtl::Exception& refusal) {
+        EXPECT_EQ(refusal.Message(), "Output file is already open");
+    }
+    EXPECT_EQ(ReadBytes(dir.File("busy")), (Bytes{9, 8, 7}));
 }
 
 // ---- failing opens, with real files ----

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace rtl {
@@ -15,14 +16,34 @@ namespace rtl {
 using FileHandle = std::intptr_t;
 constexpr FileHandle kNoFile = -1;
 
+// Which file a handle is on: the same for every handle on one file, by any
+// of its names, and different for every other file. A system may tell it in
+// more than one form; identities of different forms are never taken for one
+// file, as one volume always answers in the same form.
+enum class IdentityForm { FileIndex, FileId128, FinalPath };
+struct FileIdentity {
+    IdentityForm form = IdentityForm::FileIndex;
+    std::uint64_t volume = 0;  // the device, or the volume's serial number
+    std::uint64_t indexHigh = 0;  // the upper half of a 128-bit file id, else 0
+    std::uint64_t index = 0;      // the inode, the file index, or the lower half of a file id
+    std::string finalPath;        // the system's own full name of the file, in the FinalPath form
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct FileStatus {
-    std::uint64_t volume = 0;     // the device, or the volume's serial number
-    std::uint64_t fileIndex = 0;  // the inode, or the file index: unique on its volume
+    // Nothing where the system tells none: a pipe, a console, a standard
+    // stream that the system will not describe.
+    std::optional<FileIdentity> identity;
     std::uint64_t size = 0;       // bytes
     unsigned permissions = 0;     // the rwx bits for user, group and others; 0 where there are none
     bool isDirectory = false;
     bool isRegular = false;
 };
+
+// Whether both are known to be one file; an unknown identity is no other file's.
+inline bool IsSameFile(const FileStatus& one, const FileStatus& other) {
+    return one.identity && other.identity && *one.identity == *other.identity;
+}
 
 enum class StandardStream { Input, Output };
 
@@ -32,9 +53,10 @@ public:
 
     // Opens an existing file for reading only.
     virtual int OpenForReading(const std::string& path, FileHandle& file) = 0;
-    // Opens `path` for writing without truncating it, or creates it when it
-    // does not exist yet (a dangling link's target included), with at most
-    // the POSIX `permissions`. `created` tells which of the two happened.
+    // Opens `path` for writing only, without truncating it, or creates it
+    // when it does not exist yet (a dangling link's target included), with
+    // at most the POSIX `permissions`. `created` tells which of the two
+    // happened.
     virtual int OpenForWriting(const std::string& path, unsigned permissions, FileHandle& file, bool& created) = 0;
     // A handle of its own on the process's standard input or output.
     virtual int OpenStandardStream(StandardStream stream, FileHandle& file) = 0;
@@ -55,6 +77,8 @@ public:
     virtual int ReadAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count,
                        std::size_t& transferred) = 0;
     virtual int Seek(FileHandle file, std::uint64_t offset) = 0;
+    // A chosen file's status always has its identity; the call fails where
+    // the system tells none.
     virtual int Status(FileHandle file, FileStatus& status) = 0;
     virtual int Truncate(FileHandle file, std::uint64_t length) = 0;
     // Forces the file's data and size to stable storage.

@@ -1,5 +1,8 @@
-// I/O result codes and their messages. The codes are those of the Windows
-// file interface; each system's file system maps its own failures onto them.
+// I/O result codes and their messages. On both systems the codes are
+// Windows' own error codes. Windows passes its codes through unchanged, but
+// for a full disk (win32/WindowsErrorCodes.cpp); POSIX maps each errno onto
+// the Windows code for the same failure (posix/ErrnoCodes.cpp). Codes 100
+// and 101 are the record file's own: a record read or stored short.
 #pragma once
 
 #include <string>
@@ -15,7 +18,6 @@ constexpr int kSharingViolation = 32;  // the file is busy elsewhere
 constexpr int kInvalidParameter = 87;
 constexpr int kFileTooLarge = 223;
 constexpr int kDeviceError = 1117;
-// The record file's own: a record read or stored short.
 constexpr int kReadBeyondEndOfFile = 100;
 constexpr int kDiskFull = 101;
 

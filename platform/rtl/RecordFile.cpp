@@ -68,16 +68,20 @@ RecordFile RecordFile::OpenForReading(const std::string& path, unsigned recordSi
     return RecordFile(file, recordSize, status);
 }
 
-RecordFile RecordFile::Create(const std::string& path, unsigned recordSize, const RecordFile& source) {
+RecordFile RecordFile::Create(const std::string& path, unsigned recordSize, const RecordFile& source,
+                              const std::vector<const RecordFile*>& busy) {
     FileSystem& files = ActiveFileSystem();
     FileHandle file = kNoFile;
     bool created = false;
     Check(files.OpenForWriting(path, source.status_.permissions & 0666, file, created));
     const FileStatus status = StatusOrFail(files, file);
-    if (status.volume == source.status_.volume && status.fileIndex == source.status_.fileIndex) {
+    const auto refuse = [&](const char* why) {
         files.Close(file);
-        throw Exception("Source and output are the same file");
-    }
+        throw Exception(why);
+    };
+    if (IsSameFile(status, source.status_)) refuse("Source and output are the same file");
+    for (const RecordFile* other : busy)
+        if (IsSameFile(status, other->status_)) refuse("Output file is already open");
     if (!created && status.isRegular) {
         if (const int code = files.Truncate(file, 0)) CloseAndFail(files, file, code);
     }
@@ -242,9 +246,11 @@ void RecordFile::FailAfterPartialStore(int code, std::size_t stored) {
     const std::uint64_t reached = position_ + stored;
     // A standard stream is never cut: what reached it stays.
     const std::uint64_t kept = isStandardStream_ ? reached : reached / recordSize_ * recordSize_;
-    if (kept != fileOffset_) ActiveFileSystem().Truncate(file_, kept);
+    // A part-record that cannot be cut off stays behind the whole records:
+    // that failure is the one the file's content now shows.
+    const int trimFailure = kept != fileOffset_ ? ActiveFileSystem().Truncate(file_, kept) : io::kSuccess;
     position_ = kept;
-    throw EInOutError(code);
+    throw EInOutError(trimFailure != io::kSuccess ? trimFailure : code);
 }
 
 void RecordFile::DiscardContents() {

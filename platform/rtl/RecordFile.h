@@ -2,7 +2,8 @@
 // records, so a trailing part-record is not counted. Every failing operation
 // raises EInOutError. Writes are buffered; Flush, Sync and Close store them,
 // and a failure never leaves a part-record behind what was stored before it:
-// later writes follow the whole records kept. A standard stream is never
+// later writes follow the whole records kept. Where the part-record cannot
+// be cut off, the failure to cut it is the one raised. A standard stream is never
 // truncated: what reached it stays, as what lies before it is not ours.
 // Reads at positions of their own (ReadRecordsAt) may run on several threads
 // at once.
@@ -11,8 +12,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/FileSystem.h"
 
@@ -23,11 +25,13 @@ public:
     // Opens an existing file for reading only; a folder is refused.
     static RecordFile OpenForReading(const std::string& path, unsigned recordSize);
 
-    // Creates `path`, or truncates an existing file, for writing. Refuses
-    // (before truncating anything) when `path` is `source` itself, through a
-    // link or not. A new file gets at most the permission bits of `source`;
-    // an existing one keeps its own.
-    static RecordFile Create(const std::string& path, unsigned recordSize, const RecordFile& source);
+    // Creates `path`, or truncates an existing file, for writing only.
+    // Refuses, before truncating anything, when `path` is `source` itself
+    // or one of `busy` (files open elsewhere in the program), through a link
+    // or not. A new file gets at most the permission bits of `source`; an
+    // existing one keeps its own.
+    static RecordFile Create(const std::string& path, unsigned recordSize, const RecordFile& source,
+                             const std::vector<const RecordFile*>& busy = {});
 
     // The process's standard input, for reading, or standard output, for
     // writing.

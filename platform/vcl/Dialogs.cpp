@@ -12,6 +12,9 @@ void TOpenDialog::SetProperty(const TFormProperty& property) {
     }
 }
 
+EOpenDialogError::EOpenDialogError(unsigned long code)
+    : std::runtime_error("The file dialog failed with error " + std::to_string(code)) {}
+
 const char* CaptionOf(TMsgDlgType type) { return type == TMsgDlgType::mtError ? "Error" : "Information"; }
 
 }  // namespace vcl

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 
 #include "platform/vcl/Controls.h"
@@ -17,7 +18,8 @@ using TOpenOptions = unsigned;
 // of the active window's monitor with a third of the spare height above it.
 // It lists all files, returns a typed name whether or not such a file
 // exists, and keeps the last confirmed path to offer it, in its folder, the
-// next time. Paths hold at most 259 characters.
+// next time. It takes any path the system accepts, and leaves the process's
+// current folder where it was.
 class TOpenDialog : public TComponent {
 public:
     std::string Title;     // UTF-8
@@ -26,10 +28,17 @@ public:
 
     // True when the user confirmed a file, which is then in FileName; false
     // when the user cancelled (FileName is left as it was) or when the
-    // application is terminating.
+    // application is terminating. Raises EOpenDialogError when the dialog
+    // itself fails.
     bool Execute();
 
     void SetProperty(const TFormProperty& property) override;
+};
+
+// The system's dialog failed; `what` names the system's error code.
+class EOpenDialogError : public std::runtime_error {
+public:
+    explicit EOpenDialogError(unsigned long code);
 };
 
 enum class TMsgDlgType { mtInformation, mtError };

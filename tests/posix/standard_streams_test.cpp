@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
 #include "platform/rtl/IoErrors.h"
 #include "tests/support/CodedFiles.h"
@@ -197,5 +198,88 @@ INSTANTIATE_TEST_SUITE_P(
         PipeCase{"decryptReadFailure", false, kCoded, {{FileCall::Read, 2, FaultKind::Fail, rtl::io::kDeviceError}},
                  "I/O error 1117", {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The piped source of encrypt is copied only as far as a count cell can
+// describe: an endless stream ends in "File too large", not in a full
+// temporary folder, and the copy is gone.
+TEST(EndlessPipedSource, IsCopiedNoFurtherThanTheLargestSourceAndFailsFileTooLarge) {
+    TempDir dir, temporaryFolder;
+    const int zeros = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(zeros, 0);
+    const int outputDescriptor = ::open(dir.File("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(outputDescriptor, 0);
+    FaultyFileSystem files;
+    ScriptedWindow window;
+    window.WillChoose("-");
+    {
+        TemporaryFolderSetTo temporary(temporaryFolder.Path().string());
+        Redirected standardInput(STDIN_FILENO, zeros);
+        Redirected standardOutput(STDOUT_FILENO, outputDescriptor);
+        rtl::ScopedFileSystem scoped(files);
+        commands::RunCommand(commands::EncryptCommand(), window, kStandardStreams);
+    }
+    ::close(zeros);
+    ::close(outputDescriptor);
+
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown[0].text, "Fatal error: File too large");
+    std::uint64_t furthestCopied = 0;
+    for (const CallRecord& call : files.Calls())
+        if (call.call == FileCall::Write && call.path == "<temporary file>")
+            furthestCopied = std::max(furthestCopied, call.offset);
+    EXPECT_GT(furthestCopied, 0u);
+    EXPECT_LE(furthestCopied, commands::coded::kLargestSource);
+    EXPECT_EQ(ReadBytes(dir.File("output")), Bytes{});
+    EXPECT_EQ(files.OpenHandles(), 0u);
+    EXPECT_TRUE(fs::is_empty(temporaryFolder.Path()));
+}
+
+struct LimitCase {
+    const char* name;
+    std::size_t bytes;
+    bool accepted;
+};
+
+class PipedSourceLimit : public ::testing::TestWithParam<LimitCase> {};
+
+// A source as long as the largest the command takes is copied whole; one
+// byte more is refused.
+TEST_P(PipedSourceLimit, TakesTheLargestSourceAndNotOneByteMore) {
+    constexpr std::uint64_t kLargest = 1000;
+    commands::Command command = commands::EncryptCommand();
+    command.largestSource = kLargest;
+    const Bytes input = RandomBytes(GetParam().bytes, 9);
+    TempDir dir, temporaryFolder;
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(pipe[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::close(pipe[1]);
+    const int outputDescriptor = ::open(dir.File("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(outputDescriptor, 0);
+    ScriptedWindow window;
+    window.WillChoose("-");
+    {
+        TemporaryFolderSetTo temporary(temporaryFolder.Path().string());
+        Redirected standardInput(STDIN_FILENO, pipe[0]);
+        Redirected standardOutput(STDOUT_FILENO, outputDescriptor);
+        commands::RunCommand(command, window, kStandardStreams);
+    }
+    ::close(pipe[0]);
+    ::close(outputDescriptor);
+
+    ASSERT_EQ(window.shown.size(), 1u);
+    if (GetParam().accepted) {
+        EXPECT_EQ(window.shown[0].text, commands::SuccessText(command, "-"));
+        EXPECT_TRUE(IsCodingOf(ReadBytes(dir.File("output")), input));
+    } else {
+        EXPECT_EQ(window.shown[0].text, "Fatal error: File too large");
+        EXPECT_EQ(ReadBytes(dir.File("output")), Bytes{});
+    }
+    EXPECT_TRUE(fs::is_empty(temporaryFolder.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PipedSourceLimit,
+                         ::testing::Values(LimitCase{"largest", 1000, true}, LimitCase{"oneByteMore", 1001, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -210,7 +210,9 @@ int FaultyFileSystem::Seek(rtl::FileHandle file, std::uint64_t offset) {
 }
 
 int FaultyFileSystem::Status(rtl::FileHandle file, rtl::FileStatus& status) {
-    return PassOn(FileCall::Status, file, [&](rtl::FileSystem& real) { return real.Status(file, status); });
+    const int code = PassOn(FileCall::Status, file, [&](rtl::FileSystem& real) { return real.Status(file, status); });
+    if (code == 0 && withoutIdentity_.contains(PathOf(file))) status.identity.reset();
+    return code;
 }
 
 int FaultyFileSystem::Truncate(rtl::FileHandle file, std::uint64_t length) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ public:
     void FailReadsFrom(std::uint64_t offset, int code) { readLimits_[offset] = code; }
     // Runs `action` just before the first read that starts at byte `offset`.
     void BeforeReadAt(std::uint64_t offset, std::function<void()> action) { readActions_[offset] = std::move(action); }
+    // Tells no identity in the status of a file opened as `path`, as a
+    // system may not know it.
+    void TellNoIdentityOf(const std::string& path) { withoutIdentity_.insert(path); }
 
     int OpenForReading(const std::string& path, rtl::FileHandle& file) override;
     int OpenForWriting(const std::string& path, unsigned permissions, rtl::FileHandle& file, bool& created) override;
@@ -141,6 +145,7 @@ private:
     std::vector<CallRecord> calls_;
     std::vector<CallRecord> struck_;
     std::vector<WriteBackRecord> writeBacks_;
+    std::set<std::string> withoutIdentity_;
 };
 
 }  // namespace testing_support

@@ -7,26 +7,45 @@ if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
 
+# Wine runs 32-bit programs only where the machine runs 32-bit Linux
+# programs (Wine's 32-bit half is one): where it cannot, the test programs
+# are built but not run, and one skipped test says why.
+execute_process(COMMAND ${MORVEK_WINE} --version RESULT_VARIABLE wine_status OUTPUT_QUIET ERROR_QUIET)
+if(wine_status EQUAL 0)
+  set(MORVEK_WINE_RUNS ON CACHE INTERNAL "Wine runs this architecture's programs here")
+else()
+  set(MORVEK_WINE_RUNS OFF CACHE INTERNAL "Wine runs this architecture's programs here")
+  set(wine_missing "${MORVEK_WINE} cannot start on this machine (${wine_status}), so the ${CMAKE_SYSTEM_PROCESSOR} \
+Windows tests are built but not run; a 32-bit Wine needs a kernel that runs 32-bit programs")
+  message(WARNING "${wine_missing}")
+  add_test(NAME windows_tests_under_wine COMMAND bash -c "echo '${wine_missing}'; exit 77")
+  set_tests_properties(windows_tests_under_wine PROPERTIES SKIP_RETURN_CODE 77)
+  return()
+endif()
+
 find_program(WINESERVER_PROGRAM wineserver REQUIRED)
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(wine_environment WINEPREFIX=${WINE_PREFIX} WINEDEBUG=-all)
 # Test discovery at build time and ctest both start the test programs
 # through this, so both find the prefix (gtest_discover_tests gives
 # discovery no environment of its own).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${wine_environment} ${WINE_PROGRAM})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${wine_environment} ${MORVEK_WINE})
 
 # Wine's first start makes the prefix and takes a while: done once, while
 # the rest builds, and before any test program is linked and discovered.
-set(wine_prefix_made ${WINE_PREFIX}/system.reg)
-add_custom_command(OUTPUT ${wine_prefix_made}
-  COMMAND ${CMAKE_COMMAND} -E env ${wine_environment} ${WINE_PROGRAM} wineboot --init
-  COMMAND ${CMAKE_COMMAND} -E env ${wine_environment} ${WINESERVER_PROGRAM} --wait
-  COMMENT "Making Wine's prefix in ${WINE_PREFIX}")
-add_custom_target(wine_prefix ALL DEPENDS ${wine_prefix_made})
+# Every build checks that the prefix was made by the Wine installed now, and
+# makes it afresh when not; only then does the file below change.
+set(wine_prefix_made ${WINE_PREFIX}/.made-by)
+set(wine_prefix_checked ${CMAKE_CURRENT_BINARY_DIR}/wine-prefix-checked)
+set_source_files_properties(${wine_prefix_checked} PROPERTIES SYMBOLIC ON)
+add_custom_command(OUTPUT ${wine_prefix_made} ${wine_prefix_checked}
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine-prefix.sh ${WINE_PREFIX} ${MORVEK_WINE}
+  COMMENT "Checking Wine's prefix in ${WINE_PREFIX}")
+add_custom_target(wine_prefix ALL DEPENDS ${wine_prefix_made} ${wine_prefix_checked})
 
 # One Wine server for the whole test run.
 add_test(NAME wine_server COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}
-  bash ${CMAKE_CURRENT_LIST_DIR}/wine-server.sh ${WINE_PROGRAM} ${WINESERVER_PROGRAM})
+  bash ${CMAKE_CURRENT_LIST_DIR}/wine-server.sh ${MORVEK_WINE} ${WINESERVER_PROGRAM})
 set_tests_properties(wine_server PROPERTIES FIXTURES_SETUP wine_server)
 # Now and then Wine's loader trips over an assertion of its own as the
 # process exits, after the test has passed: what GoogleTest reports counts.

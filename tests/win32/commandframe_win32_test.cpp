@@ -15,19 +15,18 @@
 #include "tests/support/FrameScene.h"
 #include "tests/support/SystemCases.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/win32/Wide.h"
 
 using namespace testing_support;
 
 namespace {
 
-std::wstring Wide(const std::string& path) { return rtl::win32::WideFromUtf8(path).value(); }
-
-// Starts the helper program that holds `path` without sharing, and keeps it
-// in the scene until the scene ends.
-void HoldWithoutSharing(Scene& scene, const std::string& path) {
+// Starts the helper program that holds `path`, with `arguments` after it,
+// and keeps it in the scene until the scene ends.
+void Hold(Scene& scene, const std::string& path, std::vector<std::string> arguments) {
     const std::string said = scene.Path("holder.out");
-    auto holder = std::make_unique<ChildProcess>(HOLD_FILE, std::vector<std::string>{path}, "", said,
-                                                 scene.Path("holder.err"));
+    arguments.insert(arguments.begin(), path);
+    auto holder = std::make_unique<ChildProcess>(HOLD_FILE, arguments, "", said, scene.Path("holder.err"));
     ASSERT_TRUE(holder->Started()) << "cannot start " << HOLD_FILE;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (ReadBytes(said).empty()) {
@@ -36,6 +35,10 @@ void HoldWithoutSharing(Scene& scene, const std::string& path) {
     }
     scene.Keep(std::move(holder));
 }
+
+void HoldWithoutSharing(Scene& scene, const std::string& path) { Hold(scene, path, {}); }
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 void MakeReadOnly(const std::string& path) {
     ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY)) << path;
@@ -178,6 +181,88 @@ TEST(CommandFrame, OtherProgramsMayReadAndWriteTheOpenFilesButNotRenameOrDeleteT
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, commands::SuccessText(commands::DecryptCommand(), source));
     EXPECT_EQ(ReadBytes(source + "_decoded"), plain);
+}
+
+// The output is opened for writing only: a program that holds it sharing
+// writing but not reading is no obstacle.
+TEST(CommandFrame, AnOutputHeldSharingWritingOnlyIsWritten) {
+    Scene scene;
+    const std::string source = CodedFile(scene, "source", kSomeBytes);
+    const std::string output = scene.File("source_decoded", {1, 2, 3});
+    std::string shown;
+    {
+        // The holder shares no reading: it ends before the output is read.
+        Scene holding;
+        Hold(holding, output, {"share-write"});
+        if (HasFatalFailure()) return;
+        shown = RunOn(commands::DecryptCommand(), source);
+    }
+    EXPECT_EQ(shown, commands::SuccessText(commands::DecryptCommand(), source));
+    EXPECT_EQ(ReadBytes(output), kSomeBytes);
+}
+
+// A name with an unpaired surrogate, as NTFS allows, and a file beside it
+// whose name has U+FFFD in its place, which a lossy conversion would pick.
+// Where the file system takes no such name (Wine's), the command fails on
+// the chosen name; either way it never reaches the other file.
+class HalfPairName : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::wstring folder = Wide(scene_.Path(""));
+        chosen_ = folder + L"half\xDC00";
+        decoy_ = folder + L"half\xFFFD";
+        ASSERT_TRUE(CreateWithSomeBytes(decoy_));
+        chosenExists_ = CreateWithSomeBytes(chosen_);
+    }
+
+    static bool CreateWithSomeBytes(const std::wstring& name) {
+        const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        DWORD written = 0;
+        ::WriteFile(file, kSomeBytes.data(), static_cast<DWORD>(kSomeBytes.size()), &written, nullptr);
+        ::CloseHandle(file);
+        return true;
+    }
+
+    std::string Chosen() const { return rtl::win32::Utf8FromWide(chosen_); }
+
+    void ExpectOnlyTheChosenFileCoded() {
+        if (chosenExists_) {
+            EXPECT_NE(::GetFileAttributesW((chosen_ + L"_coded").c_str()), INVALID_FILE_ATTRIBUTES);
+        }
+        EXPECT_EQ(::GetFileAttributesW((decoy_ + L"_coded").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+
+    Scene scene_;
+    std::wstring chosen_, decoy_;
+    bool chosenExists_ = false;
+};
+
+TEST_F(HalfPairName, ReachesTheFileThroughTheFrame) {
+    const std::string shown = RunOn(commands::EncryptCommand(), Chosen());
+    if (chosenExists_) {
+        EXPECT_EQ(shown, commands::SuccessText(commands::EncryptCommand(), Chosen()));
+    } else {
+        EXPECT_EQ(shown.rfind("Fatal error: ", 0), 0u) << shown;
+    }
+    ExpectOnlyTheChosenFileCoded();
+}
+
+// The failure names the file as it came: the argument was not changed.
+TEST_F(HalfPairName, ReachesTheFileAsTheConsoleProgramsArgument) {
+    ChildProcess program(MORVEK_CLI, {"encrypt", Chosen()}, "", scene_.Path("cli.out"), scene_.Path("cli.err"));
+    ASSERT_TRUE(program.Started());
+    const int exitStatus = program.Wait();
+    if (chosenExists_) {
+        EXPECT_EQ(exitStatus, 0);
+        EXPECT_EQ(Text(ReadBytes(scene_.Path("cli.out"))),
+                  commands::SuccessText(commands::EncryptCommand(), Chosen()) + "\n");
+    } else {
+        EXPECT_EQ(exitStatus, 1);
+        const std::string said = Text(ReadBytes(scene_.Path("cli.err")));
+        EXPECT_EQ(said.rfind("morvekcodec-cli: " + Chosen() + ": Fatal error: ", 0), 0u) << said;
+    }
+    ExpectOnlyTheChosenFileCoded();
 }
 
 }  // namespace

@@ -1,6 +1,15 @@
 // Record files where only Windows can take them: names that no Windows file
-// can have.
+// can have, and files whose identity Windows tells only in other ways.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <optional>
+
+#include "platform/rtl/FileSystem.h"
 #include "tests/support/SystemCases.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/win32/Wide.h"
 
 namespace testing_support {
 
@@ -13,3 +22,51 @@ std::vector<OpenFailureCase> SystemOpenFailures() {
 }
 
 }  // namespace testing_support
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+using testing_support::Wide;
+
+// A handle that may write the file's data but not read its attributes, so
+// that GetFileInformationByHandle refuses it, as some drivers refuse every
+// handle.
+HANDLE WriteOnlyHandle(const std::string& path) {
+    return ::CreateFileW(Wide(path).c_str(), FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::optional<rtl::FileIdentity> IdentityOf(HANDLE handle) {
+    rtl::FileStatus status;
+    EXPECT_EQ(rtl::SystemFileSystem().Status(reinterpret_cast<rtl::FileHandle>(handle), status), 0);
+    return status.identity;
+}
+
+// A file that GetFileInformationByHandle does not describe still has an
+// identity, found another way, which tells it from other files and from
+// none of its own handles.
+TEST(Win32FileSystem, TellsTheIdentityOfAFileThatFileInformationDoesNotDescribe) {
+    TempDir dir;
+    WriteBytes(dir.File("one"), {1});
+    WriteBytes(dir.File("other"), {2});
+    const HANDLE one = WriteOnlyHandle(dir.File("one"));
+    const HANDLE again = WriteOnlyHandle(dir.File("one"));
+    const HANDLE other = WriteOnlyHandle(dir.File("other"));
+    ASSERT_NE(one, INVALID_HANDLE_VALUE);
+    ASSERT_NE(again, INVALID_HANDLE_VALUE);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION refused;
+    if (::GetFileInformationByHandle(one, &refused)) {
+        for (const HANDLE handle : {one, again, other}) ::CloseHandle(handle);
+        GTEST_SKIP() << "this system describes a handle without the right to read attributes";
+    }
+
+    const auto identity = IdentityOf(one);
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(IdentityOf(again), identity);
+    EXPECT_NE(IdentityOf(other), identity);
+    for (const HANDLE handle : {one, again, other}) ::CloseHandle(handle);
+}
+
+}  // namespace

@@ -22,8 +22,10 @@ printf 'Morvek' > "$locked/source"
 chmod 0644 "$locked/source"
 
 cd "$home"
+as_user() {
+  setpriv --reuid="$user" --regid="$group" --clear-groups \
+    env HOME="$home" WINEPREFIX="$home/wine-prefix" WINEDEBUG=-all "$@"
+}
+as_user bash "$(dirname "$0")/wine-prefix.sh" "$home/wine-prefix" "$wine"
 # Wine sees the root of the file system as drive Z:.
-setpriv --reuid="$user" --regid="$group" --clear-groups \
-  env HOME="$home" WINEPREFIX="$home/wine-prefix" WINEDEBUG=-all \
-  MORVEK_UNWRITABLE_SOURCE="Z:${locked//\//\\}\\source" \
-  "$wine" "$tests" --gtest_filter="$filter"
+as_user MORVEK_UNWRITABLE_SOURCE="Z:${locked//\//\\}\\source" "$wine" "$tests" --gtest_filter="$filter"

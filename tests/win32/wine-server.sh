@@ -1,11 +1,13 @@
 #!/bin/bash
 # Starts one Wine server for the whole test run, so that each test program
 # starts at once; it ends by itself half a minute after the last program
-# has ended. A server still running from test discovery is let go first.
+# has ended. A server still running from test discovery is let go first,
+# after the prefix is checked to be this Wine's.
 # Usage: wine-server.sh WINE WINESERVER (with WINEPREFIX set)
 set -euo pipefail
 wine=$1 wineserver=$2
 
+"$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX" "$wine"
 "$wineserver" --wait
 # The server, and Wine's own services that the first program starts, keep
 # every descriptor they are started with, and ctest waits until the output

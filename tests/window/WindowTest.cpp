@@ -296,6 +296,25 @@ private slots:
         QVERIFY(QDir(folder).isEmpty());
     }
 
+    // The program keeps no state but the remembered name: choosing a file in
+    // another folder leaves the process's current folder where it was.
+    void choosingAFileLeavesTheCurrentFolderAlone() {
+        const QString before = QDir::currentPath();
+        TempDir elsewhere;
+        const std::string source = elsewhere.File("elsewhere.bin");
+        WriteBytes(source, {1, 2, 3});
+        ModalDriver driver;
+        driver.Choose(Q(source));
+        driver.CloseBox();
+        QTest::mouseClick(Button(Form1->Button2), Qt::LeftButton);
+        ExpectNothingUnexpected(driver);
+
+        QCOMPARE(driver.boxes.size(), 1u);
+        QCOMPARE(driver.boxes[0].caption, QStringLiteral("Information"));
+        QVERIFY(Q(elsewhere.Path().string()) != before);
+        QCOMPARE(QDir::currentPath(), before);
+    }
+
     void typedMissingFileGivesAnErrorBox() {
         const std::string missing = dir_->File("missing.bin");
         ModalDriver driver;

@@ -33,8 +33,10 @@ int Retrying(Transfer transfer, std::size_t& transferred) {
 
 FileStatus StatusFrom(const struct stat& info) {
     FileStatus status;
-    status.volume = info.st_dev;
-    status.fileIndex = info.st_ino;
+    FileIdentity identity;
+    identity.volume = info.st_dev;
+    identity.index = info.st_ino;
+    status.identity = identity;
     status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     status.permissions = info.st_mode & 0777;
     status.isDirectory = S_ISDIR(info.st_mode);

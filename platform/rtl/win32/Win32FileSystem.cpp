@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/win32/Utf16.h"
@@ -46,14 +47,59 @@ int Open(const std::string& path, DWORD access, DWORD disposition, FileHandle& f
 
 std::uint64_t Combine(DWORD high, DWORD low) { return static_cast<std::uint64_t>(high) << 32 | low; }
 
-// The status of a file on a disk that the system will not describe further:
-// Wine refuses GetFileInformationByHandle on a standard stream redirected to
-// a file. It has a size but no identity, so it is never taken for another.
-int SizeOnlyStatus(FileHandle file, FileStatus& status) {
-    LARGE_INTEGER size;
-    if (!::GetFileSizeEx(Handle(file), &size)) return LastCode();
-    status.size = static_cast<std::uint64_t>(size.QuadPart);
-    status.isRegular = true;
+// FILE_ID_INFO and its class, which Windows 8 brought: spelled out here, as
+// the headers offer them only to programs that need Windows 8. Older
+// systems refuse the class.
+struct FileIdInformation {
+    ULONGLONG volumeSerialNumber;
+    std::uint64_t fileId[2];  // 128 bits, the lower half first
+};
+constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+
+// The identity of a file that GetFileInformationByHandle does not describe,
+// as some file systems' drivers will not: its 128-bit file id, else its
+// final path name.
+std::optional<FileIdentity> IdentityWithoutFileInformation(HANDLE file) {
+    FileIdInformation id;
+    if (::GetFileInformationByHandleEx(file, kFileIdInfo, &id, sizeof id)) {
+        FileIdentity identity;
+        identity.form = IdentityForm::FileId128;
+        identity.volume = id.volumeSerialNumber;
+        identity.index = id.fileId[0];
+        identity.indexHigh = id.fileId[1];
+        return identity;
+    }
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+        if (length == 0) return std::nullopt;
+        if (length < name.size()) {
+            name.resize(length);
+            break;
+        }
+        name.resize(length);  // the room it needs, its zero included
+    }
+    FileIdentity identity;
+    identity.form = IdentityForm::FinalPath;
+    identity.finalPath = win32::Utf8FromWide(name);
+    return identity;
+}
+
+// The status of a file on a disk that GetFileInformationByHandle will not
+// describe, which failed with `error`: a handle without the right to read
+// attributes (a standard stream that its parent opened for writing only; a
+// redirected one under Wine), or a driver that refuses the call.
+int StatusWithoutFileInformation(HANDLE file, bool isStandardStream, int error, FileStatus& status) {
+    FILE_STANDARD_INFO standard;
+    if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) return LastCode();
+    status.identity = IdentityWithoutFileInformation(file);
+    // A chosen file without an identity could be taken for no other, and
+    // the refusal to write over the source would be off.
+    if (!status.identity && !isStandardStream) return error;
+    status.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+    status.isDirectory = standard.Directory != 0;
+    status.isRegular = !status.isDirectory;
     return 0;
 }
 
@@ -66,7 +112,9 @@ public:
     // A new file gets the permissions that Windows gives every new file in
     // its folder; the POSIX permission bits have no counterpart here.
     int OpenForWriting(const std::string& path, unsigned, FileHandle& file, bool& created) override {
-        if (const int code = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, file)) return code;
+        // Writing only, so that a program that shares writing but not
+        // reading is no obstacle; the attributes give the file's status.
+        if (const int code = Open(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, file)) return code;
         created = ::GetLastError() != ERROR_ALREADY_EXISTS;
         return 0;
     }
@@ -79,6 +127,7 @@ public:
         HANDLE own = nullptr;
         if (!::DuplicateHandle(process, standard, process, &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) return LastCode();
         file = reinterpret_cast<FileHandle>(own);
+        standardStreams_.push_back(file);
         return 0;
     }
 
@@ -156,9 +205,14 @@ public:
         // A pipe or a console has no size and no identity on a volume.
         if (type != FILE_TYPE_DISK) return 0;
         BY_HANDLE_FILE_INFORMATION info;
-        if (!::GetFileInformationByHandle(Handle(file), &info)) return SizeOnlyStatus(file, status);
-        status.volume = info.dwVolumeSerialNumber;
-        status.fileIndex = Combine(info.nFileIndexHigh, info.nFileIndexLow);
+        if (!::GetFileInformationByHandle(Handle(file), &info)) {
+            const int error = LastCode();
+            return StatusWithoutFileInformation(Handle(file), IsStandardStream(file), error, status);
+        }
+        FileIdentity identity;
+        identity.volume = info.dwVolumeSerialNumber;
+        identity.index = Combine(info.nFileIndexHigh, info.nFileIndexLow);
+        status.identity = identity;
         status.size = Combine(info.nFileSizeHigh, info.nFileSizeLow);
         status.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         status.isRegular = !status.isDirectory;
@@ -186,7 +240,17 @@ public:
     // on the file (Sync) commits with the file's own metadata.
     int SyncFolderEntry(const std::string&) override { return 0; }
 
-    int Close(FileHandle file) override { return CodeIfFailed(::CloseHandle(Handle(file))); }
+    int Close(FileHandle file) override {
+        std::erase(standardStreams_, file);
+        return CodeIfFailed(::CloseHandle(Handle(file)));
+    }
+
+private:
+    bool IsStandardStream(FileHandle file) const {
+        return std::find(standardStreams_.begin(), standardStreams_.end(), file) != standardStreams_.end();
+    }
+
+    std::vector<FileHandle> standardStreams_;  // the handles that OpenStandardStream gave out
 };
 
 }  // namespace

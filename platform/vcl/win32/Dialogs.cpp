@@ -6,15 +6,17 @@
 
 #include <algorithm>
 
+#include "platform/rtl/win32/Utf16.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/win32/Density.h"
-#include "platform/vcl/win32/Text.h"
 #include "platform/vcl/win32/Win32Native.h"
 
 namespace vcl {
 namespace {
 
-constexpr DWORD kPathCapacity = 260;  // characters, the terminating zero included
+// The longest path that Windows accepts, 32,767 characters, and the
+// terminating zero.
+constexpr DWORD kPathCapacity = 32768;
 
 // The window a dialog belongs to: the active one, else the main form.
 HWND DialogOwner() {
@@ -190,10 +192,10 @@ struct alignas(DWORD) BoxTemplate {
 bool TOpenDialog::Execute() {
     if (Application.Terminated()) return false;
     HWND owner = DialogOwner();
-    std::wstring path = Wide(FileName);
+    std::wstring path = rtl::win32::WideFromUtf8(FileName).value_or(std::wstring());
     if (path.size() >= kPathCapacity) path.clear();
     path.resize(kPathCapacity, L'\0');
-    const std::wstring title = Wide(Title);
+    const std::wstring title = rtl::win32::WideForDisplay(Title);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
@@ -201,21 +203,27 @@ bool TOpenDialog::Execute() {
     dialog.nMaxFile = kPathCapacity;
     dialog.nFilterIndex = 1;
     dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();  // the system's own title when none is set
-    dialog.Flags = OFN_EXPLORER | (Options & ofHideReadOnly ? OFN_HIDEREADONLY : 0) |
+    // The dialog would otherwise make the chosen file's folder the process's
+    // current folder, which Windows then will not let anyone remove.
+    dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | (Options & ofHideReadOnly ? OFN_HIDEREADONLY : 0) |
                    (Options & ofEnableSizing ? OFN_ENABLESIZING : 0);
 
     const TNormalCursorScope normalCursor;
     const DialogPlacer placer(MonitorOf(owner).rcWork);
-    if (!GetOpenFileNameW(&dialog)) return false;
-    FileName = Utf8(path.c_str());
+    if (!GetOpenFileNameW(&dialog)) {
+        // Zero when the user cancelled; else the dialog itself failed.
+        if (const DWORD error = CommDlgExtendedError()) throw EOpenDialogError(error);
+        return false;
+    }
+    FileName = rtl::win32::Utf8FromWide(path.c_str());
     return true;
 }
 
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons, [[maybe_unused]] int helpContext) {
     if (Application.Terminated()) return TModalResult::mrNone;
     HWND owner = DialogOwner();
-    BoxContent content{Wide(CaptionOf(type)), Wide(text), type == TMsgDlgType::mtError ? IDI_ERROR : IDI_INFORMATION,
-                       MonitorOf(owner).rcMonitor};
+    BoxContent content{rtl::win32::WideForDisplay(CaptionOf(type)), rtl::win32::WideForDisplay(text),
+                       type == TMsgDlgType::mtError ? IDI_ERROR : IDI_INFORMATION, MonitorOf(owner).rcMonitor};
     BoxTemplate box{};
     box.dialog.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 

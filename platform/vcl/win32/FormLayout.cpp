@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/rtl/win32/Utf16.h"
 #include "platform/vcl/win32/FormWindow.h"
-#include "platform/vcl/win32/Text.h"
 
 namespace vcl {
 namespace {
@@ -75,7 +75,7 @@ void ApplyDensity(const TForm& form, int pixelsPerInch) {
     design.lfHeight = MulDiv(form.Font.Height, pixelsPerInch, form.PixelsPerInch);
     design.lfWeight = FW_NORMAL;
     design.lfCharSet = static_cast<BYTE>(form.Font.Charset);
-    wcsncpy(design.lfFaceName, Wide(form.Font.Name).c_str(), LF_FACESIZE - 1);
+    wcsncpy(design.lfFaceName, rtl::win32::WideForDisplay(form.Font.Name).c_str(), LF_FACESIZE - 1);
     HFONT font = CreateFontIndirectW(&design);
     if (!font) ThrowLastError("CreateFontIndirectW");
     native.textHeight = TextHeightOf(native.Handle(), font);

@@ -4,10 +4,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "platform/rtl/win32/Utf16.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/win32/Density.h"
 #include "platform/vcl/win32/FormWindow.h"
-#include "platform/vcl/win32/Text.h"
 
 namespace vcl {
 namespace {
@@ -37,9 +37,10 @@ void CreateChildWindows(const TControl& parent, HWND parentWindow, int& nextId) 
     for (TControl* control : parent.Controls()) {
         const bool button = dynamic_cast<TButton*>(control) != nullptr;
         const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (button ? BS_PUSHBUTTON | WS_TABSTOP : BS_GROUPBOX);
-        HWND handle = CreateWindowExW(button ? 0 : WS_EX_CONTROLPARENT, WC_BUTTONW, Wide(control->Caption).c_str(),
-                                      style, 0, 0, 0, 0, parentWindow,
-                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)), Instance(), nullptr);
+        const std::wstring caption = rtl::win32::WideForDisplay(control->Caption);
+        HWND handle = CreateWindowExW(button ? 0 : WS_EX_CONTROLPARENT, WC_BUTTONW, caption.c_str(), style, 0, 0, 0, 0,
+                                      parentWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
+                                      Instance(), nullptr);
         if (!handle) ThrowLastError("CreateWindowExW");
         SetControlOf(handle, control);
         if (!button) SetWindowSubclass(handle, GroupBoxProc, 0, 0);
@@ -121,7 +122,8 @@ void TForm::CreateNativeWindow() {
     if (BorderIcons & biMinimize) style |= WS_MINIMIZEBOX;
     if (BorderIcons & biMaximize) style |= WS_MAXIMIZEBOX;
     const TNativeApplication& application = Application.Native();
-    HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, Wide(Caption).c_str(), style, Bounds.Left,
+    const std::wstring caption = rtl::win32::WideForDisplay(Caption);
+    HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, caption.c_str(), style, Bounds.Left,
                                   Bounds.Top, Bounds.Width, Bounds.Height, application.window, nullptr, Instance(),
                                   nullptr);
     if (!window) ThrowLastError("CreateWindowExW");

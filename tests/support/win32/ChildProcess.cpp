@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/rtl/win32/Utf16.h"
+#include "tests/support/win32/Wide.h"
 
 namespace testing_support {
 namespace {
@@ -25,8 +25,6 @@ std::wstring Quoted(const std::wstring& argument) {
     quoted.append(2 * backslashes, L'\\');
     return quoted + L"\"";
 }
-
-std::wstring Wide(const std::string& utf8) { return rtl::win32::WideFromUtf8(utf8).value_or(std::wstring()); }
 
 // A handle that the program inherits.
 HANDLE Inheritable(const std::wstring& path, DWORD access, DWORD disposition) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/rtl/win32/Utf16.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/win32/Wide.h"
 
 namespace testing_support {
 namespace {
@@ -27,8 +27,7 @@ SmallDisk::SmallDisk() {
         return;
     }
     ULARGE_INTEGER free, total;
-    const auto wide = rtl::win32::WideFromUtf8(disk).value_or(std::wstring());
-    if (!::GetDiskFreeSpaceExW(wide.c_str(), &free, &total, nullptr)) {
+    if (!::GetDiskFreeSpaceExW(Wide(disk).c_str(), &free, &total, nullptr)) {
         unavailable_ = std::string("no disk at ") + disk + " (the test command maps one there when it runs as root)";
         return;
     }

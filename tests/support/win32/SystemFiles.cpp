@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/win32/Utf16.h"
+#include "tests/support/win32/Wide.h"
 
 namespace testing_support {
 namespace {
@@ -16,12 +17,6 @@ namespace {
 // the lowest free one: past this many unused values in a row, a test
 // process has no more handles.
 constexpr int kUnusedValuesAtTheEnd = 256;
-
-std::wstring Wide(const std::string& path) {
-    const auto wide = rtl::win32::WideFromUtf8(path);
-    if (!wide) throw std::invalid_argument("not UTF-8: " + path);
-    return *wide;
-}
 
 // This process's handles on files, pipes and consoles, found by asking
 // about each handle value in turn; the other kinds (events, keys, ...) the

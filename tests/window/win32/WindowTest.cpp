@@ -16,11 +16,12 @@
 #include "MainFormU/MainFormU.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Random.h"
+#include "platform/rtl/win32/Utf16.h"
 #include "platform/vcl/win32/Density.h"
-#include "platform/vcl/win32/Text.h"
 #include "platform/vcl/win32/Win32Native.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/win32/Wide.h"
 #include "tests/window/win32/ModalDriver.h"
 
 // Rectangles compare and print as places: left, top, width × height.
@@ -51,8 +52,6 @@ const std::wstring kSuccessEncrypted = L" успешно зашифрован :)
 
 // The program itself, as the build made it; set by main.
 std::filesystem::path programFile;
-
-std::wstring W(const std::string& path) { return vcl::Wide(path); }
 
 RECT WindowRect(HWND window) {
     RECT rect;
@@ -120,13 +119,11 @@ protected:
             PostMessageW(HandleOf(*Form1), WM_CLOSE, 0, 0);
             vcl::Application.Run();
         }
-        // The file dialog moves the current folder into the folder it shows,
-        // which could then not be removed.
-        SetCurrentDirectoryW(std::filesystem::temp_directory_path().c_str());
     }
 
     void ExpectNothingUnexpected(const ModalDriver& driver) {
-        for (const std::wstring& modal : driver.unexpected) ADD_FAILURE() << "unexpected " << vcl::Utf8(modal);
+        for (const std::wstring& modal : driver.unexpected)
+            ADD_FAILURE() << "unexpected " << rtl::win32::Utf8FromWide(modal);
         EXPECT_TRUE(driver.Finished());
     }
 
@@ -347,10 +344,10 @@ TEST_F(WindowTest, BothCommandsRunThroughTheDialogAndShareItsPath) {
     const Bytes bytes = RandomBytes(1000, 3);
     WriteBytes(source, bytes);
     ModalDriver driver;
-    driver.Choose(W(source));
+    driver.Choose(Wide(source));
     driver.CloseBox();
     Click(Form1->Button2);
-    driver.Choose(W(source + "_coded"));
+    driver.Choose(Wide(source + "_coded"));
     driver.CloseBox(VK_ESCAPE);
     Click(Form1->Button1);
     driver.Cancel();
@@ -361,10 +358,10 @@ TEST_F(WindowTest, BothCommandsRunThroughTheDialogAndShareItsPath) {
     EXPECT_EQ(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
     ASSERT_EQ(driver.boxes.size(), 2u);
     EXPECT_EQ(driver.boxes[0].caption, L"Information");
-    EXPECT_EQ(driver.boxes[0].text, L"Файл " + W(source) + kSuccessEncrypted);
+    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(source) + kSuccessEncrypted);
     EXPECT_EQ(driver.boxes[0].icon, LoadIconW(nullptr, IDI_INFORMATION));
     EXPECT_EQ(driver.boxes[1].caption, L"Information");
-    EXPECT_EQ(driver.boxes[1].text, L"Файл " + W(source) + L"_coded" + kSuccessDecrypted);
+    EXPECT_EQ(driver.boxes[1].text, L"Файл " + Wide(source) + L"_coded" + kSuccessDecrypted);
 
     ASSERT_EQ(driver.dialogs.size(), 3u);
     const RECT area = MonitorOfForm().rcWork;
@@ -390,7 +387,7 @@ TEST_P(WindowCancelTest, CancellingChangesNothing) {
     Form1->OpenDialog1->FileName = chosen;
     rtl::GlobalRandom().Seed(kUnseededMark);
     ModalDriver driver;
-    driver.Cancel(W(typed));
+    driver.Cancel(Wide(typed));
     Click(lowerButton ? Form1->Button2 : Form1->Button1);
     ExpectNothingUnexpected(driver);
 
@@ -407,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, WindowCancelTest, ::testing::Bool(),
 TEST_F(WindowTest, TypedMissingFileGivesAnErrorBox) {
     const std::string missing = File("missing.bin");
     ModalDriver driver;
-    driver.Choose(W(missing));
+    driver.Choose(Wide(missing));
     driver.CloseBox();
     Click(Form1->Button1);
     ExpectNothingUnexpected(driver);
@@ -441,7 +438,7 @@ TEST_P(WindowBoxTest, BoxIsCentredAndWrapsAtHalfTheScreen) {
     const bool error = GetParam().type == vcl::mtError;
     EXPECT_EQ(box.caption, error ? L"Error" : L"Information");
     EXPECT_EQ(box.icon, LoadIconW(nullptr, error ? IDI_ERROR : IDI_INFORMATION));
-    EXPECT_EQ(box.text, vcl::Wide(text));
+    EXPECT_EQ(box.text, rtl::win32::WideForDisplay(text));
     EXPECT_EQ(box.buttons, 1);
     EXPECT_TRUE(box.okIsDefault);
     const RECT screen = MonitorOfForm().rcMonitor;
@@ -478,7 +475,7 @@ TEST_P(WindowCursorTest, DialogsAndBoxesKeepTheNormalCursorWhileCommandsShowAWai
     files.BeforeCall(FileCall::OpenForWriting, 1, [&atOutputCreation] { atOutputCreation = GetCursor(); });
     const rtl::ScopedFileSystem scoped(files);
     ModalDriver driver;
-    driver.Choose(W(source));
+    driver.Choose(Wide(source));
     driver.CloseBox();
     Click(GetParam().lowerButton ? Form1->Button2 : Form1->Button1);
     ExpectNothingUnexpected(driver);
@@ -502,17 +499,17 @@ TEST_F(WindowTest, CommandStartedDuringADecryptRunsInsideIt) {
     const std::string inner = File("inner.bin");
     WriteBytes(inner, {7, 8, 9});
     ModalDriver driver;
-    driver.Choose(W(outer));
+    driver.Choose(Wide(outer));
     driver.WhileWorking([&] { return Exists(outer + "_decoded"); }, [] { Click(Form1->Button2); });
-    driver.Choose(W(inner));
+    driver.Choose(Wide(inner));
     driver.CloseBox();
     driver.CloseBox();
     Click(Form1->Button1);
     ExpectNothingUnexpected(driver);
 
     ASSERT_EQ(driver.boxes.size(), 2u);
-    EXPECT_EQ(driver.boxes[0].text, L"Файл " + W(inner) + kSuccessEncrypted);
-    EXPECT_EQ(driver.boxes[1].text, L"Файл " + W(outer) + kSuccessDecrypted);
+    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(inner) + kSuccessEncrypted);
+    EXPECT_EQ(driver.boxes[1].text, L"Файл " + Wide(outer) + kSuccessDecrypted);
     EXPECT_EQ(Contents(outer + "_decoded"), std::optional<Bytes>(outerBytes));
     EXPECT_EQ(Contents(inner + "_coded").value_or(Bytes()).size(), 4u + 48 * 3);
     EXPECT_EQ(Form1->OpenDialog1->FileName, inner);
@@ -524,7 +521,7 @@ TEST_F(WindowTest, ClosingDuringADecryptLetsItFinishThenEnds) {
     const Bytes bytes = RandomBytes(50'000, 13);
     const std::string coded = WriteCodedFile(File("big.bin"), bytes);
     ModalDriver driver;
-    driver.Choose(W(coded));
+    driver.Choose(Wide(coded));
     bool stayedOnScreen = false;
     driver.WhileWorking([&] { return Exists(coded + "_decoded"); }, [&stayedOnScreen] {
         SendMessageW(HandleOf(*Form1), WM_CLOSE, 0, 0);
@@ -552,7 +549,7 @@ TEST_F(WindowTest, ClosingDuringADecryptThatFailsEndsWithBothFilesClosed) {
     FaultyFileSystem files;
     const rtl::ScopedFileSystem scoped(files);
     ModalDriver driver;
-    driver.Choose(W(coded));
+    driver.Choose(Wide(coded));
     driver.WhileWorking([&] { return Exists(coded + "_decoded"); },
                         [] { SendMessageW(HandleOf(*Form1), WM_CLOSE, 0, 0); });
     PostMessageW(HandleOf(*Form1->Button1), BM_CLICK, 0, 0);
@@ -563,6 +560,65 @@ TEST_F(WindowTest, ClosingDuringADecryptThatFailsEndsWithBothFilesClosed) {
     EXPECT_EQ(files.OpenHandles(), 0u);
     EXPECT_EQ(Contents(coded + "_decoded"), std::optional<Bytes>(Bytes(bytes.begin(), bytes.end() - 1)));
     EXPECT_EQ(vcl::Application.MainForm(), nullptr);
+}
+
+std::wstring CurrentFolder() {
+    std::wstring folder(MAX_PATH, L'\0');
+    folder.resize(GetCurrentDirectoryW(MAX_PATH, folder.data()));
+    return folder;
+}
+
+// The dialog would make the chosen file's folder the process's current
+// folder, which then no one could remove; the program keeps no such state.
+TEST_F(WindowTest, ChoosingAFileLeavesTheCurrentFolderAlone) {
+    const std::wstring before = CurrentFolder();
+    const std::string source = File("elsewhere.bin");
+    WriteBytes(source, {1, 2, 3});
+    ModalDriver driver;
+    driver.Choose(Wide(source));
+    driver.CloseBox();
+    Click(Form1->Button2);
+    ExpectNothingUnexpected(driver);
+
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(source) + kSuccessEncrypted);
+    EXPECT_NE(Wide(Utf8FromPath(dir_.Path())), before);
+    EXPECT_EQ(CurrentFolder(), before);
+    EXPECT_TRUE(RemoveDirectoryW(Wide(Utf8FromPath(dir_.Path())).c_str()) ||
+                GetLastError() == ERROR_DIR_NOT_EMPTY);
+}
+
+// NTFS names may hold an unpaired surrogate: the chosen name reaches the
+// command unchanged, and a file whose name has U+FFFD in its place is not
+// taken for it. Where the file system takes no such name (Wine's), the
+// command fails on the chosen name instead.
+TEST_F(WindowTest, ANameWithAnUnpairedSurrogateIsTheFileChosen) {
+    const std::wstring folder = Wide(Utf8FromPath(dir_.Path() / ""));
+    const std::wstring chosen = folder + L"half\xD800.bin";
+    const std::wstring decoy = folder + L"half\xFFFD.bin";
+    const auto create = [](const std::wstring& name) {
+        const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(file);
+        return true;
+    };
+    ASSERT_TRUE(create(decoy));
+    const bool chosenExists = create(chosen);
+    ModalDriver driver;
+    driver.Choose(chosen);
+    driver.CloseBox();
+    Click(Form1->Button2);
+    ExpectNothingUnexpected(driver);
+
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    if (chosenExists) {
+        EXPECT_EQ(driver.boxes[0].text, L"Файл " + chosen + kSuccessEncrypted);
+        EXPECT_NE(GetFileAttributesW((chosen + L"_coded").c_str()), INVALID_FILE_ATTRIBUTES);
+    } else {
+        EXPECT_EQ(driver.boxes[0].caption, L"Error");
+    }
+    EXPECT_EQ(Form1->OpenDialog1->FileName, rtl::win32::Utf8FromWide(chosen));
+    EXPECT_EQ(GetFileAttributesW((decoy + L"_coded").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // At 120 pixels per inch the font keeps its size in points (14 pixels for
@@ -841,7 +897,7 @@ TEST_P(StartedAt120Test, FormAndMessageBoxFollowTheDensity) {
     self.resize(GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
     std::wstring commandLine = L"\"" + self + L"\" \"" + programFile.wstring() +
                                L"\" --gtest_also_run_disabled_tests --gtest_filter=AtTheScreensDensity.DISABLED_" +
-                               vcl::Wide(GetParam().name);
+                               Wide(GetParam().name);
     const ScreenDensity density(120);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -883,7 +939,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         std::string path = argv[1];
         if (path.starts_with('/')) path = "Z:" + path;
-        programFile = std::filesystem::path(vcl::Wide(path)).make_preferred();
+        programFile = std::filesystem::path(Wide(path)).make_preferred();
     }
     return RUN_ALL_TESTS();
 }

@@ -3,12 +3,14 @@
 #   wine-session.sh start DIR      starts Xvfb and prepares the Wine folder DIR/prefix
 #   wine-session.sh run DIR PROGRAM [ARGUMENT...]   runs a Windows program there
 #   wine-session.sh stop DIR       stops Wine and the display
+# WINE names Wine's loader for the programs' architecture (default: wine).
 set -euo pipefail
 command="$1" state="$2"
 shift 2
+wine=${WINE:-wine}
 # No .NET or HTML engine to install, and no debugger: a program that crashes
 # ends instead of waiting for one.
-export WINEPREFIX="$state/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+export WINEPREFIX="$state/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
 case "$command" in
 start)
   # A session left behind by an interrupted run goes first.
@@ -18,13 +20,13 @@ start)
   echo $! >"$state/xvfb.pid"
   for _ in $(seq 100); do [[ -s "$state/display" ]] && break; sleep 0.1; done
   export DISPLAY=":$(cat "$state/display")"
-  wine wineboot -i >/dev/null 2>&1
+  "$(dirname "$0")/../../win32/wine-prefix.sh" "$WINEPREFIX" "$wine"
   # No window manager on the display: Wine places and frames its windows
   # itself, and does not wait for a manager when a window goes.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   ;;
 run)
-  DISPLAY=":$(cat "$state/display")" exec wine "$@"
+  DISPLAY=":$(cat "$state/display")" exec "$wine" "$@"
   ;;
 stop)
   wineserver -k 2>/dev/null || true

@@ -1,0 +1,43 @@
+#include "commands/Commands.h"
+
+#include "commands/CodedFormat.h"
+#include "commands/DecodeFile.h"
+#include "commands/EncodeFile.h"
+
+namespace commands {
+
+const Command& DecryptCommand() {
+    static const Command command{
+        .sourceRecordSize = 4,
+        .outputRecordSize = 1,
+        .outputSuffix = "_decoded",
+        .successText = " успешно расшифрован :)!",
+        .seedsNoise = false,
+        .needsSourceSize = false,
+        .body = [](rtl::RecordFile& source, rtl::RecordFile& output,
+                   WindowOperations& window) { DecodeFile(source, output, window); },
+    };
+    return command;
+}
+
+const Command& EncryptCommand() {
+    static const Command command{
+        .sourceRecordSize = 1,
+        .outputRecordSize = 4,
+        .outputSuffix = "_coded",
+        .successText = " успешно зашифрован :)!",
+        .seedsNoise = true,
+        .needsSourceSize = true,
+        .largestSource = coded::kLargestSource,
+        .body = [](rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations&) { EncodeFile(source, output); },
+    };
+    return command;
+}
+
+std::string SuccessText(const Command& command, const std::string& path) {
+    return "Файл " + path + command.successText;
+}
+
+std::string CheckSuccessText(const std::string& path) { return path + ": OK"; }
+
+}  // namespace commands
