@@ -2,7 +2,8 @@
 # Measures the console front end against the machine's own limits, in one
 # run: encrypt against a durable write of as many bytes (dd with fsync) and
 # against the same bytes written from memory with no coding at all, decrypt
-# against cat reading the coded file, the peak resident set of both, the
+# (on as many threads as it takes here, which is printed) against cat
+# reading the coded file, the peak resident set of both, the
 # dispatch of window events during a decrypt, and the in-memory kernels
 # alone. Both commands force their output to the disk before they report
 # success; the cost of that is dd with fsync against dd without. Every
@@ -28,7 +29,7 @@ done
 
 build_log=$(mktemp)
 if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" &&
-       cmake --build "$build" --target morvekcodec-cli measure_run dispatch_bench kernel_bench write_from_memory; } > "$build_log" 2>&1; then
+       cmake --build "$build" --target morvekcodec-cli measure_run decode_threads dispatch_bench kernel_bench write_from_memory; } > "$build_log" 2>&1; then
   cat "$build_log" >&2
   exit 1
 fi
@@ -63,6 +64,8 @@ echo "machine: $(nproc) cores of $(lscpu | sed -n 's/^Model name: *//p'), $(free
   "kernel $(uname -r), $(df -T "$scratch_parent" | awk 'NR == 2 { print $2 }') on $(df "$scratch_parent" | awk 'NR == 2 { print $1 }')"
 head -c "$source_bytes" /dev/urandom > "$source_file"
 echo "source: $size_mib MiB of random bytes; coded file: $coded_bytes bytes; $runs alternating runs each; in $scratch_parent"
+decode_threads=$("$build/bench/decode_threads")
+echo "the decrypt decodes on $decode_threads threads; load average before the runs: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 
 for ((run = 1; run <= runs; run++)); do
   rm -f "$written" "$coded"
@@ -98,9 +101,10 @@ echo
 echo "whole runs, medians (the round trip is byte-equal)"
 for name in dd dd-fsync memory encrypt cat decrypt; do line "$name"; done
 echo
-against encrypt dd-fsync 1.10
+against encrypt dd-fsync 1.05
 against encrypt memory
-against decrypt cat 1.25
+against decrypt cat 1.00
+printf '  (the decrypt on %s threads, cat on one)\n' "$decode_threads"
 against dd-fsync dd
 printf '  peak resident set: encrypt %s, decrypt %s   target <= 16 MiB\n' \
   "$(mib "$(largest 3 "$scratch/encrypt")")" "$(mib "$(largest 3 "$scratch/decrypt")")"

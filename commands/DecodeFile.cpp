@@ -1,36 +1,19 @@
 #include "commands/DecodeFile.h"
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 
 #include "commands/CodedFormat.h"
+#include "commands/DecodeBlocks.h"
+#include "commands/DispatchPacer.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IoErrors.h"
 
 namespace commands {
 namespace {
 
-constexpr std::size_t kUnitsPerBlock = 1 << 15;
-constexpr std::size_t kCellsPerBlock = kUnitsPerBlock * coded::kCellsPerByte;
-
-// Often enough for a window to answer promptly, rarely enough to cost nothing.
-constexpr auto kDispatchInterval = std::chrono::milliseconds(20);
-
-class DispatchPacer {
-public:
-    bool Due() {
-        const auto now = std::chrono::steady_clock::now();
-        if (started_ && now - last_ < kDispatchInterval) return false;
-        started_ = true;
-        last_ = now;
-        return true;
-    }
-
-private:
-    bool started_ = false;
-    std::chrono::steady_clock::time_point last_;
-};
+constexpr std::size_t kUnitsPerRead = 1 << 15;
+constexpr std::size_t kCellsPerRead = kUnitsPerRead * coded::kCellsPerByte;
 
 // Moves past the count cell, which is never consulted. A stream cannot
 // seek, so its count cell is read instead, if it has one.
@@ -43,25 +26,20 @@ void SkipCountCell(rtl::RecordFile& source) {
     source.ReadRecords(countCell, 1);
 }
 
-}  // namespace
-
-void DecodeFile(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window) {
-    SkipCountCell(source);
+// Reads the source from its position on, one block after the other: a
+// stream, which can only be read as it comes, or a device.
+void DecodeInTurn(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window) {
     // Left uninitialised: a small source touches only the little it fills.
-    const auto cells = std::make_unique_for_overwrite<std::uint8_t[]>(kCellsPerBlock * coded::kCellBytes);
-    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kUnitsPerBlock);
+    const auto cells = std::make_unique_for_overwrite<std::uint8_t[]>(kCellsPerRead * coded::kCellBytes);
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kUnitsPerRead);
     std::size_t carriedCells = 0;  // the start of a unit whose end is not read yet
-    DispatchPacer pacer;
+    DispatchPacer pacer(output, window);
     // A file ends where its size says; a stream, which has none, where reading it ends.
     const bool stream = source.IsStream();
     while (stream || !source.AtEnd()) {
-        if (pacer.Due()) {
-            // What is decoded is on disk before anything else can look at it.
-            output.Flush();
-            window.ProcessMessages();
-        }
+        if (pacer.Due()) pacer.Dispatch();
         const std::size_t read =
-            source.ReadRecords(cells.get() + carriedCells * coded::kCellBytes, kCellsPerBlock - carriedCells);
+            source.ReadRecords(cells.get() + carriedCells * coded::kCellBytes, kCellsPerRead - carriedCells);
         if (read == 0 && stream) break;
         // The size promised another cell: the source shrank under us.
         if (read == 0) throw rtl::EInOutError(rtl::io::kReadBeyondEndOfFile);
@@ -73,6 +51,16 @@ void DecodeFile(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperatio
         std::memmove(cells.get(), cells.get() + units * coded::kUnitBytes, carriedCells * coded::kCellBytes);
     }
     if (carriedCells > 0) throw rtl::EInOutError(rtl::io::kReadBeyondEndOfFile);
+}
+
+}  // namespace
+
+void DecodeFile(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window) {
+    SkipCountCell(source);
+    if (source.IsRegularFile())
+        DecodeBlocks(source, output, window, DecodeThreadCount());
+    else
+        DecodeInTurn(source, output, window);
 }
 
 }  // namespace commands

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "commands/BlockDecoders.h"
 #include "commands/CommandFrame.h"
 #include "tests/support/ReferenceDecoder.h"
 #include "tests/support/TestFiles.h"
@@ -18,7 +19,7 @@ using namespace testing_support;
 namespace {
 
 // The cells the decoder reads in one block.
-constexpr std::size_t kBlockCells = 32768 * 12;
+constexpr std::size_t kBlockCells = commands::kCellsPerBlock;
 
 [[noreturn]] void Mismatch(const char* what, const std::string& expected, const std::string& actual) {
     std::fprintf(stderr, "decoder and reference differ in %s\n  reference: %s\n  decoder:   %s\n", what,

@@ -3,6 +3,7 @@
 #include <array>
 #include <random>
 
+#include "commands/BlockDecoders.h"
 #include "commands/CommandFrame.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/IoErrors.h"
@@ -18,7 +19,7 @@ using testing_support::PrintTo;
 
 // The decoder reads this many twelve-cell units at a time; lengths around
 // its multiples cross from one block to the next.
-constexpr std::size_t kDecoderBlockUnits = 1 << 15;
+constexpr std::size_t kDecoderBlockUnits = commands::kUnitsPerBlock;
 
 struct DecodeCase {
     std::string name;

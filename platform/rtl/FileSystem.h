@@ -1,8 +1,8 @@
 // The system calls beneath record files, behind one small interface so that
-// tests can make any of them fail. Every call returns an I/O result code of
-// IoErrors.h: 0 for success, otherwise the code the system's failure stands
-// for. Each operating system has its own implementation in a folder of its
-// own; SystemFileSystem() is that system's.
+// tests can make any of them fail. Every call but the write-back hint
+// returns an I/O result code of IoErrors.h: 0 for success, otherwise the code
+// the system's failure stands for. Each operating system has its own
+// implementation in a folder of its own; SystemFileSystem() is that system's.
 #pragma once
 
 #include <cstddef>
@@ -69,6 +69,13 @@ public:
     // `transferred` may be short of `count`; 0 at the end of the file.
     virtual int Read(FileHandle file, void* buffer, std::size_t count, std::size_t& transferred) = 0;
     virtual int Write(FileHandle file, const void* buffer, std::size_t count, std::size_t& transferred) = 0;
+    // Reads at byte `offset` of a file on a disk, whatever the handle's own
+    // offset; several threads may read one handle at once. As Read, it may
+    // come up short and gives 0 at the end. Afterwards the handle's offset
+    // is not to be relied on (Windows moves it): Seek before the next Read
+    // or Write.
+    virtual int ReadAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count,
+                       std::size_t& transferred) = 0;
     virtual int Seek(FileHandle file, std::uint64_t offset) = 0;
     // A chosen file's status always has its identity; the call fails where
     // the system tells none.
@@ -76,6 +83,11 @@ public:
     virtual int Truncate(FileHandle file, std::uint64_t length) = 0;
     // Forces the file's data and size to stable storage.
     virtual int Sync(FileHandle file) = 0;
+    // Asks the system to start writing `length` bytes from `offset` to
+    // stable storage and returns without waiting, so that Sync later has
+    // less to wait for. Only a hint: where the system has no such call it
+    // does nothing, and a failure to store the data is reported by Sync.
+    virtual void StartWriteBack(FileHandle file, std::uint64_t offset, std::uint64_t length) = 0;
     // Forces the folder entry that names `path` to stable storage, for a
     // file just created.
     virtual int SyncFolderEntry(const std::string& path) = 0;

@@ -42,7 +42,9 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       fileOffset_(other.fileOffset_),
       pending_(std::move(other.pending_)),
       pendingBytes_(other.pendingBytes_),
-      deferredReadFailure_(other.deferredReadFailure_) {
+      deferredReadFailure_(other.deferredReadFailure_),
+      writeBackFrom_(other.writeBackFrom_),
+      fileOffsetMoved_(other.fileOffsetMoved_.load()) {
     other.file_ = kNoFile;
     other.pendingBytes_ = 0;
 }
@@ -121,7 +123,8 @@ void RecordFile::Seek(std::uint64_t record) {
 }
 
 void RecordFile::PlaceFileOffset() {
-    if (fileOffset_ == position_) return;
+    const bool moved = fileOffsetMoved_.exchange(false);
+    if (fileOffset_ == position_ && !moved) return;
     Check(ActiveFileSystem().Seek(file_, position_));
     fileOffset_ = position_;
 }
@@ -159,6 +162,24 @@ std::size_t RecordFile::ReadRecords(void* buffer, std::size_t count) {
     return records;
 }
 
+RecordFile::RecordsRead RecordFile::ReadRecordsAt(std::uint64_t record, void* buffer, std::size_t count) const {
+    if (record > UINT64_MAX / recordSize_) return {0, io::kInvalidParameter};
+    fileOffsetMoved_ = true;
+    FileSystem& files = ActiveFileSystem();
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    const std::uint64_t start = record * recordSize_;
+    const std::size_t wanted = count * recordSize_;
+    std::size_t total = 0;
+    int failure = 0;
+    while (total < wanted) {
+        std::size_t got = 0;
+        failure = files.ReadAt(file_, start + total, bytes + total, wanted - total, got);
+        if (failure != io::kSuccess || got == 0) break;
+        total += got;
+    }
+    return {total / recordSize_, failure};
+}
+
 void RecordFile::WriteRecord(std::uint32_t value) {
     std::uint8_t bytes[4];
     for (unsigned i = 0; i < recordSize_; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -192,6 +213,15 @@ void RecordFile::Flush() {
     // Whatever happens, these bytes are not offered to the file again.
     pendingBytes_ = 0;
     StoreBytes(pending_.get(), count);
+}
+
+void RecordFile::StartWriteBack() {
+    if (!status_.isRegular) return;
+    // A discard or a seek back starts the stored bytes afresh.
+    if (position_ < writeBackFrom_) writeBackFrom_ = position_;
+    if (position_ == writeBackFrom_) return;
+    ActiveFileSystem().StartWriteBack(file_, writeBackFrom_, position_ - writeBackFrom_);
+    writeBackFrom_ = position_;
 }
 
 void RecordFile::StoreBytes(const std::uint8_t* bytes, std::size_t count) {

@@ -5,8 +5,11 @@
 // later writes follow the whole records kept. Where the part-record cannot
 // be cut off, the failure to cut it is the one raised. A standard stream is never
 // truncated: what reached it stays, as what lies before it is not ours.
+// Reads at positions of their own (ReadRecordsAt) may run on several threads
+// at once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,6 +53,8 @@ public:
     // device): it has no size and cannot seek, and its data ends where
     // reading it ends.
     bool IsStream() const { return isStandardStream_ && !status_.isRegular; }
+    // A file on a disk, with a size, that can be read at any position.
+    bool IsRegularFile() const { return status_.isRegular; }
     std::uint64_t Size();
     bool AtEnd();
     // Moves to record `record`; a position past the end is allowed.
@@ -62,6 +67,16 @@ public:
     // query, seek or close, so that the records before it can be used first.
     std::size_t ReadRecords(void* buffer, std::size_t count);
 
+    struct RecordsRead {
+        std::size_t records;  // whole records delivered; a part-record at the end is dropped
+        int failure;          // the code that stopped the reading; 0 when it stopped at the end
+    };
+    // Reads up to `count` whole records from record `record` on into
+    // `buffer`, whatever the position, which stays as it was. Several
+    // threads may call it at once while nothing else is called on the file.
+    // Never raises: a failure comes back with the records read before it.
+    RecordsRead ReadRecordsAt(std::uint64_t record, void* buffer, std::size_t count) const;
+
     // Writes the RecordSize() low-order bytes of `value`, least significant first.
     void WriteRecord(std::uint32_t value);
     // Writes `count` records laid out in `buffer` as they are to be stored.
@@ -69,6 +84,11 @@ public:
 
     bool HasPendingWrites() const { return pendingBytes_ > 0; }
     void Flush();
+    // Asks the system to start writing to stable storage, without waiting,
+    // what was stored since the last call, so that Sync later waits only
+    // for the rest. Pending writes are not stored by it. A hint: it reports
+    // nothing, and does nothing for a file that is not a regular file.
+    void StartWriteBack();
     // Stores what is pending and forces it to stable storage, with the
     // folder entry of a file that Create made. A pipe or a terminal has no
     // storage to force: for them this is Flush.
@@ -98,6 +118,9 @@ private:
     std::unique_ptr<std::uint8_t[]> pending_;  // written, not yet stored
     std::size_t pendingBytes_ = 0;
     int deferredReadFailure_ = 0;  // a code that ReadRecords has yet to raise
+    std::uint64_t writeBackFrom_ = 0;  // where the stored bytes not yet offered to StartWriteBack begin
+    // Set by ReadRecordsAt, which may move the handle's offset.
+    mutable std::atomic<bool> fileOffsetMoved_ = false;
 };
 
 }  // namespace rtl

@@ -368,12 +368,14 @@ private slots:
         QFETCH(bool, lowerButton);
         QFETCH(int, workingCursor);
         const std::string source = WriteCodedFile(dir_->File("data.bin"), RandomBytes(100, 5));
-        // Notes the cursor shown when the command first reads its source.
+        // Notes the cursor shown when the command creates its output, on
+        // the command's own thread: a decrypt reads its source on threads
+        // of its own.
         testing_support::FaultyFileSystem files;
         std::optional<Qt::CursorShape> shape;
-        bool read = false;
-        files.BeforeCall(testing_support::FileCall::Read, 1, [&] {
-            read = true;
+        bool created = false;
+        files.BeforeCall(testing_support::FileCall::OpenForWriting, 1, [&] {
+            created = true;
             if (const QCursor* cursor = QApplication::overrideCursor()) shape = cursor->shape();
         });
         const rtl::ScopedFileSystem scoped(files);
@@ -383,7 +385,7 @@ private slots:
         QTest::mouseClick(Button(lowerButton ? Form1->Button2 : Form1->Button1), Qt::LeftButton);
         ExpectNothingUnexpected(driver);
 
-        QVERIFY(read);
+        QVERIFY(created);
         QCOMPARE(shape, std::optional<Qt::CursorShape>(static_cast<Qt::CursorShape>(workingCursor)));
         QVERIFY(driver.dialogs.at(0).normalCursor);
         QVERIFY(driver.boxes.at(0).normalCursor);

@@ -139,6 +139,12 @@ public:
         return Retrying([&] { return ::write(Fd(file), buffer, count); }, transferred);
     }
 
+    int ReadAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count,
+               std::size_t& transferred) override {
+        if (offset > static_cast<std::uint64_t>(INT64_MAX)) return io::kFileTooLarge;
+        return Retrying([&] { return ::pread(Fd(file), buffer, count, static_cast<off_t>(offset)); }, transferred);
+    }
+
     int Seek(FileHandle file, std::uint64_t offset) override {
         if (offset > static_cast<std::uint64_t>(INT64_MAX)) return io::kFileTooLarge;
         return ::lseek(Fd(file), static_cast<off_t>(offset), SEEK_SET) < 0 ? LastCode() : 0;
@@ -165,6 +171,14 @@ public:
             result = ::fsync(Fd(file));
         } while (result < 0 && errno == EINTR);
         return result < 0 ? LastCode() : 0;
+    }
+
+    // Linux queues the range for writing and returns. Its result is left
+    // aside: queueing only for writing leaves any failure of the write-back
+    // to be reported by the fsync of Sync.
+    void StartWriteBack(FileHandle file, std::uint64_t offset, std::uint64_t length) override {
+        if (offset > static_cast<std::uint64_t>(INT64_MAX) || length > static_cast<std::uint64_t>(INT64_MAX)) return;
+        ::sync_file_range(Fd(file), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
     }
 
     int SyncFolderEntry(const std::string& path) override {

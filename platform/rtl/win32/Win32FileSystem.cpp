@@ -171,6 +171,25 @@ public:
         return 0;
     }
 
+    // The offset travels in an OVERLAPPED. On a handle opened for
+    // synchronous use, as all of ours are, the system runs such reads one at
+    // a time and moves the handle's offset past each.
+    int ReadAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count,
+               std::size_t& transferred) override {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD done = 0;
+        const DWORD asked = static_cast<DWORD>(std::min(count, kLargestTransfer));
+        if (!::ReadFile(Handle(file), buffer, asked, &done, &at)) {
+            // A read that starts at or past the end of the file.
+            if (::GetLastError() != ERROR_HANDLE_EOF) return LastCode();
+            done = 0;
+        }
+        transferred = done;
+        return 0;
+    }
+
     int Seek(FileHandle file, std::uint64_t offset) override {
         // Only a file on a disk has positions; a pipe or a console has none.
         if (::GetFileType(Handle(file)) != FILE_TYPE_DISK) return ERROR_SEEK_ON_DEVICE;
@@ -209,6 +228,12 @@ public:
     }
 
     int Sync(FileHandle file) override { return CodeIfFailed(::FlushFileBuffers(Handle(file))); }
+
+    // Windows has no call that starts writing a range out without waiting
+    // for it (FlushFileBuffers waits for the whole file). Its lazy writer
+    // writes changed pages out on its own in the background, so Sync is
+    // left with those it has not reached yet.
+    void StartWriteBack(FileHandle, std::uint64_t, std::uint64_t) override {}
 
     // Windows has no call that forces one folder entry to disk. On NTFS a
     // new entry is a change in the volume's journal, which FlushFileBuffers

@@ -469,8 +469,10 @@ class WindowCursorTest : public WindowTest, public ::testing::WithParamInterface
 TEST_P(WindowCursorTest, DialogsAndBoxesKeepTheNormalCursorWhileCommandsShowAWaitCursor) {
     const std::string source = WriteCodedFile(File("data.bin"), RandomBytes(100, 5));
     FaultyFileSystem files;
-    std::optional<HCURSOR> atFirstRead;
-    files.BeforeCall(FileCall::Read, 1, [&atFirstRead] { atFirstRead = GetCursor(); });
+    // Noted on the command's own thread, whose cursor it is: a decrypt
+    // reads its source on threads of its own.
+    std::optional<HCURSOR> atOutputCreation;
+    files.BeforeCall(FileCall::OpenForWriting, 1, [&atOutputCreation] { atOutputCreation = GetCursor(); });
     const rtl::ScopedFileSystem scoped(files);
     ModalDriver driver;
     driver.Choose(Wide(source));
@@ -478,7 +480,7 @@ TEST_P(WindowCursorTest, DialogsAndBoxesKeepTheNormalCursorWhileCommandsShowAWai
     Click(GetParam().lowerButton ? Form1->Button2 : Form1->Button1);
     ExpectNothingUnexpected(driver);
 
-    EXPECT_EQ(atFirstRead, std::optional<HCURSOR>(LoadCursorW(nullptr, GetParam().workingCursor)));
+    EXPECT_EQ(atOutputCreation, std::optional<HCURSOR>(LoadCursorW(nullptr, GetParam().workingCursor)));
     EXPECT_TRUE(driver.dialogs.at(0).normalCursor);
     EXPECT_TRUE(driver.boxes.at(0).normalCursor);
     EXPECT_EQ(vcl::Screen.Cursor(), vcl::TCursor::crDefault);

@@ -1,0 +1,9 @@
+// Prints how many threads a decrypt decodes a regular file on, here.
+#include <cstdio>
+
+#include "commands/DecodeBlocks.h"
+
+int main() {
+    std::printf("%u\n", commands::DecodeThreadCount());
+    return 0;
+}
