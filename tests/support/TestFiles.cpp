@@ -86,6 +86,14 @@ std::string WriteCodedFile(const std::string& source, const Bytes& bytes) {
     return source + "_coded";
 }
 
+std::string WriteCutCodedFile(const std::string& source, const Bytes& bytes) {
+    const std::string coded = WriteCodedFile(source, bytes);
+    Bytes cut = ReadBytes(coded);
+    cut.resize(cut.size() - 5);
+    WriteBytes(coded, cut);
+    return coded;
+}
+
 Bytes RandomBytes(std::size_t count, std::uint32_t seed) {
     std::mt19937 generator(seed);
     Bytes bytes(count);

@@ -57,6 +57,10 @@ std::optional<Bytes> Contents(const std::string& path);
 // Writes `source` and, through the encrypt command, its coded file; returns
 // the coded file's path.
 std::string WriteCodedFile(const std::string& source, const Bytes& bytes);
+// As WriteCodedFile, with the last byte's unit left unfinished, so that a
+// decrypt of it fails with "Read beyond end of file" after all the bytes
+// but the last.
+std::string WriteCutCodedFile(const std::string& source, const Bytes& bytes);
 Bytes RandomBytes(std::size_t count, std::uint32_t seed);
 
 struct ShownText {

@@ -444,10 +444,7 @@ private slots:
     // before the failure.
     void closingDuringADecryptThatFailsEndsWithBothFilesClosed() {
         const Bytes bytes = RandomBytes(50'000, 17);
-        const std::string coded = WriteCodedFile(dir_->File("cut.bin"), bytes);
-        Bytes cut = ReadBytes(coded);
-        cut.resize(cut.size() - 5);  // the last byte's unit unfinished: "Read beyond end of file"
-        WriteBytes(coded, cut);
+        const std::string coded = WriteCutCodedFile(dir_->File("cut.bin"), bytes);
         FaultyFileSystem files;
         const rtl::ScopedFileSystem scoped(files);
         ModalDriver driver;

@@ -542,10 +542,7 @@ TEST_F(WindowTest, ClosingDuringADecryptLetsItFinishThenEnds) {
 // before the failure.
 TEST_F(WindowTest, ClosingDuringADecryptThatFailsEndsWithBothFilesClosed) {
     const Bytes bytes = RandomBytes(50'000, 17);
-    const std::string coded = WriteCodedFile(File("cut.bin"), bytes);
-    Bytes cut = ReadBytes(coded);
-    cut.resize(cut.size() - 5);  // the last byte's unit unfinished: "Read beyond end of file"
-    WriteBytes(coded, cut);
+    const std::string coded = WriteCutCodedFile(File("cut.bin"), bytes);
     FaultyFileSystem files;
     const rtl::ScopedFileSystem scoped(files);
     ModalDriver driver;
