@@ -2,6 +2,7 @@
 
 #include "commands/CommandFrame.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -89,7 +90,7 @@ std::string WriteCodedFile(const std::string& source, const Bytes& bytes) {
 std::string WriteCutCodedFile(const std::string& source, const Bytes& bytes) {
     const std::string coded = WriteCodedFile(source, bytes);
     Bytes cut = ReadBytes(coded);
-    cut.resize(cut.size() - 5);
+    cut.erase(cut.end() - std::min<std::ptrdiff_t>(5, std::ssize(cut)), cut.end());
     WriteBytes(coded, cut);
     return coded;
 }
