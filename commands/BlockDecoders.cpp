@@ -1,5 +1,7 @@
 #include "commands/BlockDecoders.h"
 
+#include "platform/rtl/IoErrors.h"
+
 namespace commands {
 namespace {
 
@@ -9,16 +11,16 @@ constexpr std::size_t kSlotsPerThread = 4;
 
 }  // namespace
 
-BlockDecoders::BlockDecoders(const rtl::RecordFile& source, std::uint64_t firstCell, std::uint64_t allowed,
-                             unsigned threads)
-    : source_(source), firstCell_(firstCell), slots_(kSlotsPerThread * threads), allowed_(allowed) {
+BlockDecoders::BlockDecoders(const rtl::RecordFile& source, std::uint64_t firstCell, BlockShape shape,
+                             std::uint64_t allowed, unsigned threads)
+    : source_(source), firstCell_(firstCell), shape_(shape), slots_(kSlotsPerThread * threads), allowed_(allowed) {
     // Left uninitialised: a small source touches only the little it fills.
-    for (Slot& slot : slots_) {
-        slot.cells = std::make_unique_for_overwrite<std::uint8_t[]>(kCellsPerBlock * coded::kCellBytes);
-        slot.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kUnitsPerBlock);
-    }
+    for (Slot& slot : slots_) slot.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(shape_.UnitsPerBlock());
+    for (unsigned thread = 0; thread < threads; ++thread)
+        readBuffers_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(shape_.CellsPerRead() * coded::kCellBytes));
     try {
-        for (unsigned thread = 0; thread < threads; ++thread) threads_.emplace_back([this] { Work(); });
+        for (unsigned thread = 0; thread < threads; ++thread)
+            threads_.emplace_back([this, cells = readBuffers_[thread].get()] { Work(cells); });
     } catch (...) {
         Stop();
         throw;
@@ -62,7 +64,7 @@ void BlockDecoders::Release(std::uint64_t index) {
     blockWanted_.notify_all();
 }
 
-void BlockDecoders::Work() {
+void BlockDecoders::Work(std::uint8_t* cells) {
     for (;;) {
         std::unique_lock lock(mutex_);
         blockWanted_.wait(lock, [this] { return stopping_ || (next_ < allowed_ && next_ < released_ + slots_.size()); });
@@ -70,7 +72,7 @@ void BlockDecoders::Work() {
         const std::uint64_t index = next_++;
         Slot& slot = SlotOf(index);
         lock.unlock();
-        Decode(index, slot);
+        Decode(index, slot, cells);
         lock.lock();
         slot.ready = true;
         // Only the block the taker waits for is worth waking it for.
@@ -80,12 +82,21 @@ void BlockDecoders::Work() {
     }
 }
 
-void BlockDecoders::Decode(std::uint64_t index, Slot& slot) const {
-    const rtl::RecordFile::RecordsRead read =
-        source_.ReadRecordsAt(firstCell_ + index * kCellsPerBlock, slot.cells.get(), kCellsPerBlock);
-    const std::size_t units = read.records / coded::kCellsPerByte;
-    coded::DecodeUnits(slot.cells.get(), units, slot.bytes.get());
-    slot.block = {slot.bytes.get(), units, read.records, read.failure};
+void BlockDecoders::Decode(std::uint64_t index, Slot& slot, std::uint8_t* cells) const {
+    const std::uint64_t blockStart = firstCell_ + index * shape_.CellsPerBlock();
+    DecodedBlock block{slot.bytes.get(), 0, 0, rtl::io::kSuccess};
+    for (std::size_t read = 0; read < shape_.readsPerBlock; ++read) {
+        const rtl::RecordFile::RecordsRead got =
+            source_.ReadRecordsAt(blockStart + block.cells, cells, shape_.CellsPerRead());
+        const std::size_t units = got.records / coded::kCellsPerByte;
+        coded::DecodeUnits(cells, units, slot.bytes.get() + block.units);
+        block.units += units;
+        block.cells += got.records;
+        block.failure = got.failure;
+        // The end of the file, or a failure: the block ends where the reading stopped.
+        if (got.records < shape_.CellsPerRead() || got.failure != rtl::io::kSuccess) break;
+    }
+    slot.block = block;
 }
 
 }  // namespace commands

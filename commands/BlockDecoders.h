@@ -20,11 +20,22 @@
 
 namespace commands {
 
-// As many whole units as fit in 256 KiB: few enough blocks that handing
-// them from thread to thread costs little, and small enough that a block's
-// cells stay in a core's own cache from the read to the decoding.
-constexpr std::size_t kUnitsPerBlock = (std::size_t{256} << 10) / coded::kUnitBytes;
-constexpr std::size_t kCellsPerBlock = kUnitsPerBlock * coded::kCellsPerByte;
+// How the coded file is cut. A thread reads a block in reads of whole
+// units, each small enough that its cells are still in the core's own cache
+// when they are decoded, and hands the block over once all its reads are
+// decoded. A hand-over wakes a sleeping thread, which costs far more than a
+// read: a block holds many reads.
+struct BlockShape {
+    std::size_t unitsPerRead;
+    std::size_t readsPerBlock;
+
+    constexpr std::size_t CellsPerRead() const { return unitsPerRead * coded::kCellsPerByte; }
+    constexpr std::size_t UnitsPerBlock() const { return unitsPerRead * readsPerBlock; }
+    constexpr std::size_t CellsPerBlock() const { return UnitsPerBlock() * coded::kCellsPerByte; }
+};
+
+// Reads of 128 KiB, blocks of 8 MiB.
+constexpr BlockShape kBlockShape{(std::size_t{128} << 10) / coded::kUnitBytes, 64};
 
 struct DecodedBlock {
     const std::uint8_t* bytes;  // one per whole unit read
@@ -38,8 +49,10 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Starts `threads` threads on the blocks of `source` from cell
-    // `firstCell` on; the first `allowed` blocks may be read.
-    BlockDecoders(const rtl::RecordFile& source, std::uint64_t firstCell, std::uint64_t allowed, unsigned threads);
+    // `firstCell` on, cut as `shape` says; the first `allowed` blocks may be
+    // read.
+    BlockDecoders(const rtl::RecordFile& source, std::uint64_t firstCell, BlockShape shape, std::uint64_t allowed,
+                  unsigned threads);
     // Waits for the threads to finish the blocks in hand, then ends them.
     ~BlockDecoders();
     BlockDecoders(const BlockDecoders&) = delete;
@@ -55,20 +68,22 @@ public:
 
 private:
     struct Slot {
-        std::unique_ptr<std::uint8_t[]> cells;
         std::unique_ptr<std::uint8_t[]> bytes;
         DecodedBlock block{};
         bool ready = false;
     };
 
     Slot& SlotOf(std::uint64_t index) { return slots_[index % slots_.size()]; }
-    void Work();
-    void Decode(std::uint64_t index, Slot& slot) const;
+    void Work(std::uint8_t* cells);
+    // Reads and decodes block `index` into `slot`, a read at a time through `cells`.
+    void Decode(std::uint64_t index, Slot& slot, std::uint8_t* cells) const;
     void Stop() noexcept;
 
     const rtl::RecordFile& source_;
     const std::uint64_t firstCell_;
+    const BlockShape shape_;
     std::vector<Slot> slots_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> readBuffers_;  // one per thread
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable blockWanted_;   // for the threads

@@ -4,7 +4,6 @@
 #include <optional>
 #include <thread>
 
-#include "commands/BlockDecoders.h"
 #include "commands/CodedFormat.h"
 #include "commands/DispatchPacer.h"
 #include "platform/rtl/Exceptions.h"
@@ -19,31 +18,26 @@ constexpr unsigned kMostThreads = 4;
 
 constexpr std::uint64_t kFirstCell = 1;  // past the count cell
 
-// A block in which the reading found the end of the file: its units are
-// written; an unfinished unit, or no cell where the size promised one (the
-// source shrank under us), is a read beyond the end.
-void CheckEndOfData(const DecodedBlock& block, bool promised) {
-    if (block.cells % coded::kCellsPerByte != 0 || (block.cells == 0 && promised))
-        throw rtl::EInOutError(rtl::io::kReadBeyondEndOfFile);
-}
+struct ReadingEnd {
+    std::uint64_t stopped;      // the cell at which the reading stopped
+    std::uint64_t sizeAtStart;  // cells
+};
 
-}  // namespace
-
-unsigned DecodeThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads); }
-
-void DecodeBlocks(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window, unsigned threads) {
+// Writes the blocks in order as the threads decode them, up to the first
+// that comes back short, and tells where the reading stopped.
+ReadingEnd WriteDecodedBlocks(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window,
+                                 unsigned threads, BlockShape shape) {
     // The size now promises the blocks that begin before it. A block past
-    // it is read once the block before it came back full, so the end is
-    // where a read finds it, made afresh as the blocks go: a source that
+    // it is read once the block before it came back full, so a source that
     // grows is read to its new end.
     const std::uint64_t cells = source.Size();
     const std::uint64_t dataCells = cells > kFirstCell ? cells - kFirstCell : 0;
-    const std::uint64_t promised = (dataCells + kCellsPerBlock - 1) / kCellsPerBlock;
-    if (promised == 0) return;
+    const std::uint64_t promised = (dataCells + shape.CellsPerBlock() - 1) / shape.CellsPerBlock();
+    if (promised == 0) return {kFirstCell, cells};
 
     DispatchPacer pacer(output, window);
     pacer.Dispatch();  // before the first read
-    BlockDecoders decoders(source, kFirstCell, promised, std::max(threads, 1u));
+    BlockDecoders decoders(source, kFirstCell, shape, promised, std::max(threads, 1u));
     for (std::uint64_t index = 0;; ++index) {
         bool waited = false;
         std::optional<DecodedBlock> block;
@@ -55,15 +49,33 @@ void DecodeBlocks(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperat
         decoders.Release(index);
         output.StartWriteBack();
         if (block->failure != rtl::io::kSuccess) throw rtl::EInOutError(block->failure);
-        if (block->cells < kCellsPerBlock) {
-            CheckEndOfData(*block, index < promised);
-            return;
+        if (block->cells < shape.CellsPerBlock()) {
+            // No cell where the size promised a block: the source shrank
+            // between the end test and the read, as a decoder that reads in
+            // turn would find.
+            if (block->cells == 0 && index < promised) throw rtl::EInOutError(rtl::io::kReadBeyondEndOfFile);
+            return {kFirstCell + index * shape.CellsPerBlock() + block->cells, cells};
         }
         // The data reached the next block, promised or not.
         decoders.Allow(index + 2);
         // A window that was let in while this block was awaited sees it stored at once.
         if (waited || pacer.Due()) pacer.Dispatch();
     }
+}
+
+}  // namespace
+
+unsigned DecodeThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads); }
+
+void DecodeBlocks(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window, unsigned threads,
+                  BlockShape shape) {
+    const ReadingEnd end = WriteDecodedBlocks(source, output, window, threads, shape);
+    const bool unfinishedUnit = (end.stopped - kFirstCell) % coded::kCellsPerByte != 0;
+    // Short of the size found at the start, the size now, when no thread
+    // reads any more, tells whether the source shrank to there or the
+    // system delivered nothing where the file goes on.
+    const bool shortOfTheEnd = end.stopped < end.sizeAtStart && end.stopped < source.Size();
+    if (unfinishedUnit || shortOfTheEnd) throw rtl::EInOutError(rtl::io::kReadBeyondEndOfFile);
 }
 
 }  // namespace commands

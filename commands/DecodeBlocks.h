@@ -5,6 +5,7 @@
 // and so is what it holds after a failure.
 #pragma once
 
+#include "commands/BlockDecoders.h"
 #include "commands/WindowOperations.h"
 #include "platform/rtl/RecordFile.h"
 
@@ -14,11 +15,13 @@ namespace commands {
 unsigned DecodeThreadCount();
 
 // Writes to `output` one byte per twelve-cell unit of `source` after its
-// count cell, decoded by `threads` threads (one at least). Fails as the
+// count cell, decoded by `threads` threads (one at least) in blocks cut as
+// `shape` says (kBlockShape but in tests). Fails as the
 // unit-by-unit decoder would, with the failure met first in the order of
 // the file, after every byte decoded before it. Lets `window` handle its events
 // before the first read and then at short intervals, also while a read is
 // slow to come back.
-void DecodeBlocks(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window, unsigned threads);
+void DecodeBlocks(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window, unsigned threads,
+                  BlockShape shape);
 
 }  // namespace commands

@@ -58,7 +58,7 @@ void DecodeInTurn(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperat
 void DecodeFile(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window) {
     SkipCountCell(source);
     if (source.IsRegularFile())
-        DecodeBlocks(source, output, window, DecodeThreadCount());
+        DecodeBlocks(source, output, window, DecodeThreadCount(), kBlockShape);
     else
         DecodeInTurn(source, output, window);
 }

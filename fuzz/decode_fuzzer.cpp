@@ -18,8 +18,8 @@ using namespace testing_support;
 
 namespace {
 
-// The cells the decoder reads in one block.
-constexpr std::size_t kBlockCells = commands::kCellsPerBlock;
+// The cells the decoder reads at once.
+constexpr std::size_t kReadCells = commands::kBlockShape.CellsPerRead();
 
 [[noreturn]] void Mismatch(const char* what, const std::string& expected, const std::string& actual) {
     std::fprintf(stderr, "decoder and reference differ in %s\n  reference: %s\n  decoder:   %s\n", what,
@@ -64,13 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes input(data, data + size);
     DecodeAndCompare(path, input);
 
-    // A megabyte and more to decode costs a hundred small inputs, so one
-    // input in eight, by its length, also gets the lead; its length then
-    // picks where within a unit the block boundary falls. The buffer is
-    // kept, as fresh megabytes on every run would cost more than decoding.
+    // A read's worth of cells and more costs many small inputs to decode, so
+    // one input in eight, by its length, also gets the lead; its length then
+    // picks where within a unit the end of the decoder's first read falls.
+    // The buffer is kept, as a fresh one on every run would cost more than
+    // decoding.
     if (size % 8 != 0) return 0;
     static Bytes shifted;
-    shifted.assign(4 * (kBlockCells - size / 8 % 25), 0);
+    shifted.assign(4 * (kReadCells - size / 8 % 25), 0);
     shifted.insert(shifted.end(), input.begin(), input.end());
     DecodeAndCompare(path, shifted);
     return 0;

@@ -17,9 +17,9 @@ namespace {
 
 using testing_support::PrintTo;
 
-// The decoder reads this many twelve-cell units at a time; lengths around
-// its multiples cross from one block to the next.
-constexpr std::size_t kDecoderBlockUnits = commands::kUnitsPerBlock;
+// The decoder hands this many twelve-cell units from thread to thread;
+// lengths around its multiples cross from one block to the next.
+constexpr std::size_t kDecoderBlockUnits = commands::kBlockShape.UnitsPerBlock();
 
 struct DecodeCase {
     std::string name;

@@ -30,8 +30,8 @@ struct Scenario {
 const Scenario kScenarios[] = {
     {"encryptSeveralBlocks", true, 100'000, false},
     {"encryptOverStaleOutput", true, 3, true},
-    {"decryptOneBlock", false, 1'000, false},
-    {"decryptTwoBlocks", false, 33'000, false},
+    {"decryptOneRead", false, 1'000, false},
+    {"decryptSeveralReads", false, 33'000, false},
     {"decryptOverStaleOutput", false, 3, true},
 };
 

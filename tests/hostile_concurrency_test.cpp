@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "commands/BlockDecoders.h"
 #include "commands/CommandFrame.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CodedFiles.h"
@@ -117,7 +118,8 @@ TEST_P(NestedCommand, RefusesAnOutputThatTheOuterCommandHasOpen) {
     TempDir dir;
     const std::string source = dir.File(c.outerSource);
     const std::string output = source + "_decoded";
-    const Bytes plain = RandomBytes(100'000, 15);
+    // Two blocks of the decoder and more: the first one is stored while the rest is still read.
+    const Bytes plain = RandomBytes(2 * commands::kBlockShape.UnitsPerBlock() + 1000, 15);
     const Bytes coded = CodedFileOf(plain);
     WriteBytes(source, coded);
     const std::string innerChoice = dir.File(c.innerChoice);

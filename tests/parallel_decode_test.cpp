@@ -27,8 +27,10 @@ namespace {
 
 using testing_support::PrintTo;
 
-constexpr std::uint64_t kUnits = commands::kUnitsPerBlock;
-constexpr std::uint64_t kCells = commands::kCellsPerBlock;
+// Small blocks of three reads each, so that a few kilobytes hold many blocks.
+constexpr commands::BlockShape kShape{50, 3};
+constexpr std::uint64_t kUnits = kShape.UnitsPerBlock();
+constexpr std::uint64_t kCells = kShape.CellsPerBlock();
 constexpr const char* kReadBeyond = "Read beyond end of file";
 constexpr const char* kDeviceErrorText = "I/O error 1117";
 
@@ -54,7 +56,7 @@ Outcome DecodeOnThreads(const std::string& path, unsigned threads, FaultyFileSys
         rtl::RecordFile source = rtl::RecordFile::OpenForReading(path, 4);
         rtl::RecordFile output = rtl::RecordFile::Create(outputPath, 1, source);
         try {
-            commands::DecodeBlocks(source, output, window, threads);
+            commands::DecodeBlocks(source, output, window, threads, kShape);
         } catch (const rtl::Exception& failure) {
             outcome.failure = failure.Message();
         }
@@ -138,6 +140,7 @@ const ReadFailureCase kReadFailures[] = {
     {"firstCell", UnitOffset(0)},
     {"insideTheFirstUnit", UnitOffset(0) + 20},
     {"lastByteOfTheFirstBlock", UnitOffset(kUnits) - 1},
+    {"startOfTheSecondRead", UnitOffset(kShape.unitsPerRead)},
     {"startOfTheSecondBlock", UnitOffset(kUnits)},
     {"aCellIntoTheSecondBlock", UnitOffset(kUnits) + 4},
     {"middleOfTheFourthBlock", UnitOffset(3 * kUnits + 17) + 5},
