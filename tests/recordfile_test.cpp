@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IoErrors.h"
@@ -213,6 +218,104 @@ TEST(RecordFile, CreateRefusesAFileOpenElsewhereAndLeavesItUntouched) {
         EXPECT_EQ(refusal.Message(), "Output file is already open");
     }
     EXPECT_EQ(ReadBytes(dir.File("busy")), (Bytes{9, 8, 7}));
+}
+
+// ---- syncs ahead while the output is written ----
+
+// Stores `bytes` bytes in writes of a mebibyte, each followed by the
+// write-back hint, as a decrypt does; then forces them to storage.
+void StoreWithWriteBacks(rtl::RecordFile& output, std::uint64_t bytes) {
+    const Bytes mebibyte(1 << 20, 0x5A);
+    for (std::uint64_t stored = 0; stored < bytes;) {
+        const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(mebibyte.size(), bytes - stored));
+        output.WriteRecords(mebibyte.data(), chunk);
+        output.Flush();
+        output.StartWriteBack();
+        stored += chunk;
+    }
+}
+
+std::vector<CallRecord> CallsOf(const FaultyFileSystem& files, FileCall kind) {
+    std::vector<CallRecord> found;
+    for (const CallRecord& call : files.Calls())
+        if (call.call == kind) found.push_back(call);
+    return found;
+}
+
+class SyncAhead : public ::testing::Test {
+protected:
+    SyncAhead() {
+        WriteBytes(dir.File("source"), {});
+        source.emplace(rtl::RecordFile::OpenForReading(dir.File("source"), 1));
+    }
+
+    rtl::RecordFile CreateOutput() { return rtl::RecordFile::Create(dir.File("output"), 1, *source); }
+
+    TempDir dir;
+    std::optional<rtl::RecordFile> source;
+};
+
+// The stored bytes are forced to storage on another thread, and the final
+// Sync waits for that before its own.
+TEST_F(SyncAhead, RunsOnAThreadOfItsOwnOnceEnoughIsStoredAndSyncWaitsForIt) {
+    const std::uint64_t bytes = rtl::RecordFile::kSyncAheadBytes + 3;
+    FaultyFileSystem files;
+    std::thread::id syncedOn;
+    std::atomic<bool> syncAheadOver = false;
+    bool overBeforeSync = false;
+    files.BeforeCall(FileCall::SyncAhead, 1, [&] {
+        syncedOn = std::this_thread::get_id();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        syncAheadOver = true;
+    });
+    files.BeforeCall(FileCall::Sync, 1, [&] { overBeforeSync = syncAheadOver; });
+    {
+        const rtl::ScopedFileSystem scoped(files);
+        rtl::RecordFile output = CreateOutput();
+        StoreWithWriteBacks(output, bytes);
+        output.Sync();
+        output.Close();
+    }
+    const std::vector<CallRecord> syncsAhead = CallsOf(files, FileCall::SyncAhead);
+    ASSERT_EQ(syncsAhead.size(), 1u);
+    EXPECT_EQ(syncsAhead[0].path, dir.File("output"));
+    EXPECT_GE(syncsAhead[0].offset, rtl::RecordFile::kSyncAheadBytes);
+    EXPECT_NE(syncedOn, std::this_thread::get_id());
+    EXPECT_TRUE(overBeforeSync) << "Sync did not wait for the sync ahead";
+    EXPECT_EQ(ReadBytes(dir.File("output")).size(), bytes);
+}
+
+TEST_F(SyncAhead, IsNotStartedForLessThanItsShare) {
+    FaultyFileSystem files;
+    {
+        const rtl::ScopedFileSystem scoped(files);
+        rtl::RecordFile output = CreateOutput();
+        StoreWithWriteBacks(output, rtl::RecordFile::kSyncAheadBytes - 1);
+        output.Sync();
+        output.Close();
+    }
+    EXPECT_TRUE(CallsOf(files, FileCall::SyncAhead).empty());
+}
+
+// The data of a failed sync ahead may never reach the disk, and the system
+// tells that once: Sync raises it, and no more syncs ahead are started.
+TEST_F(SyncAhead, AFailureIsRaisedBySyncAndEndsTheSyncsAhead) {
+    FaultyFileSystem files({{FileCall::SyncAhead, 1, FaultKind::Fail, rtl::io::kDeviceError}});
+    {
+        const rtl::ScopedFileSystem scoped(files);
+        rtl::RecordFile output = CreateOutput();
+        StoreWithWriteBacks(output, 3 * rtl::RecordFile::kSyncAheadBytes);
+        try {
+            output.Sync();
+            FAIL() << "the failure was not raised";
+        } catch (const rtl::EInOutError& failure) {
+            EXPECT_EQ(failure.ErrorCode(), rtl::io::kDeviceError);
+        }
+        output.Close();
+    }
+    EXPECT_EQ(CallsOf(files, FileCall::SyncAhead).size(), 1u);
+    EXPECT_TRUE(CallsOf(files, FileCall::Sync).empty());
+    EXPECT_EQ(files.OpenHandles(), 0u);
 }
 
 // ---- failing opens, with real files ----

@@ -88,6 +88,11 @@ public:
     // less to wait for. Only a hint: where the system has no such call it
     // does nothing, and a failure to store the data is reported by Sync.
     virtual void StartWriteBack(FileHandle file, std::uint64_t offset, std::uint64_t length) = 0;
+    // Forces what was written to `file` so far to stable storage, as Sync
+    // does, while another thread goes on writing to it, so that a later
+    // Sync has only the rest to force. Where that would hold up the writes,
+    // the system does nothing here.
+    virtual int SyncAhead(FileHandle file) = 0;
     // Forces the folder entry that names `path` to stable storage, for a
     // file just created.
     virtual int SyncFolderEntry(const std::string& path) = 0;

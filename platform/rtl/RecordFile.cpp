@@ -1,7 +1,10 @@
 #include "platform/rtl/RecordFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IoErrors.h"
@@ -29,6 +32,13 @@ FileStatus StatusOrFail(FileSystem& files, FileHandle file) {
 
 }  // namespace
 
+// A sync ahead on a thread of its own. Its failure is read once the thread is joined.
+struct RecordFile::BackgroundSync {
+    std::thread thread;
+    std::atomic<bool> running = false;
+    int failure = io::kSuccess;
+};
+
 RecordFile::RecordFile(FileHandle file, unsigned recordSize, const FileStatus& status, std::string createdPath)
     : file_(file), recordSize_(recordSize), status_(status), createdPath_(std::move(createdPath)) {}
 
@@ -44,6 +54,8 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       pendingBytes_(other.pendingBytes_),
       deferredReadFailure_(other.deferredReadFailure_),
       writeBackFrom_(other.writeBackFrom_),
+      backgroundSync_(std::move(other.backgroundSync_)),
+      syncedAheadTo_(other.syncedAheadTo_),
       fileOffsetMoved_(other.fileOffsetMoved_.load()) {
     other.file_ = kNoFile;
     other.pendingBytes_ = 0;
@@ -56,6 +68,7 @@ RecordFile::~RecordFile() {
     } catch (const Exception&) {
         // Nobody is left to tell; Close is the call that reports.
     }
+    AwaitSyncAhead();
     ActiveFileSystem().Close(file_);
 }
 
@@ -219,9 +232,38 @@ void RecordFile::StartWriteBack() {
     if (!status_.isRegular) return;
     // A discard or a seek back starts the stored bytes afresh.
     if (position_ < writeBackFrom_) writeBackFrom_ = position_;
+    syncedAheadTo_ = std::min(syncedAheadTo_, position_);
     if (position_ == writeBackFrom_) return;
     ActiveFileSystem().StartWriteBack(file_, writeBackFrom_, position_ - writeBackFrom_);
     writeBackFrom_ = position_;
+    if (position_ - syncedAheadTo_ >= kSyncAheadBytes) StartSyncAhead();
+}
+
+void RecordFile::StartSyncAhead() {
+    if (!backgroundSync_) backgroundSync_ = std::make_unique<BackgroundSync>();
+    BackgroundSync& sync = *backgroundSync_;
+    if (sync.running) return;
+    if (sync.thread.joinable()) sync.thread.join();
+    // After a failure Sync has the news; more syncs ahead would not help.
+    if (sync.failure != io::kSuccess) return;
+    sync.running = true;
+    try {
+        sync.thread = std::thread([&sync, &files = ActiveFileSystem(), file = file_] {
+            if (const int code = files.SyncAhead(file)) sync.failure = code;
+            sync.running = false;
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: Sync forces it all in the end.
+        sync.running = false;
+        return;
+    }
+    syncedAheadTo_ = position_;
+}
+
+int RecordFile::AwaitSyncAhead() noexcept {
+    if (!backgroundSync_) return io::kSuccess;
+    if (backgroundSync_->thread.joinable()) backgroundSync_->thread.join();
+    return backgroundSync_->failure;
 }
 
 void RecordFile::StoreBytes(const std::uint8_t* bytes, std::size_t count) {
@@ -264,6 +306,7 @@ void RecordFile::DiscardContents() {
 void RecordFile::Sync() {
     Flush();
     if (!status_.isRegular) return;
+    Check(AwaitSyncAhead());
     FileSystem& files = ActiveFileSystem();
     Check(files.Sync(file_));
     if (!createdPath_.empty()) Check(files.SyncFolderEntry(createdPath_));
@@ -277,6 +320,7 @@ void RecordFile::Close() {
     } catch (const EInOutError& failure) {
         flushFailure = failure;
     }
+    AwaitSyncAhead();
     const FileHandle file = file_;
     file_ = kNoFile;
     const int code = ActiveFileSystem().Close(file);

@@ -86,11 +86,16 @@ public:
     void Flush();
     // Asks the system to start writing to stable storage, without waiting,
     // what was stored since the last call, so that Sync later waits only
-    // for the rest. Pending writes are not stored by it. A hint: it reports
-    // nothing, and does nothing for a file that is not a regular file.
+    // for the rest. Pending writes are not stored by it. Once every
+    // kSyncAheadBytes stored, it also forces what is stored to stable
+    // storage on a thread of its own (FileSystem::SyncAhead), one at a time;
+    // a failure of that is raised by Sync. Otherwise it reports nothing,
+    // and it does nothing for a file that is not a regular file.
     void StartWriteBack();
+    static constexpr std::uint64_t kSyncAheadBytes = std::uint64_t{4} << 20;
     // Stores what is pending and forces it to stable storage, with the
-    // folder entry of a file that Create made. A pipe or a terminal has no
+    // folder entry of a file that Create made, once a sync ahead still
+    // running is over. A pipe or a terminal has no
     // storage to force: for them this is Flush.
     void Sync();
     // Drops what was written so far: the file is left empty. Of a standard
@@ -106,6 +111,9 @@ private:
     void StoreBytes(const std::uint8_t* bytes, std::size_t count);
     void PlaceFileOffset();
     [[noreturn]] void FailAfterPartialStore(int code, std::size_t stored);
+    void StartSyncAhead();
+    // Waits for the sync ahead still running, if any; the first failure of one, or 0.
+    int AwaitSyncAhead() noexcept;
     void RaiseDeferredReadFailure();
 
     FileHandle file_;
@@ -119,6 +127,9 @@ private:
     std::size_t pendingBytes_ = 0;
     int deferredReadFailure_ = 0;  // a code that ReadRecords has yet to raise
     std::uint64_t writeBackFrom_ = 0;  // where the stored bytes not yet offered to StartWriteBack begin
+    struct BackgroundSync;
+    std::unique_ptr<BackgroundSync> backgroundSync_;  // made by the first sync ahead
+    std::uint64_t syncedAheadTo_ = 0;  // what the last sync ahead started covers
     // Set by ReadRecordsAt, which may move the handle's offset.
     mutable std::atomic<bool> fileOffsetMoved_ = false;
 };

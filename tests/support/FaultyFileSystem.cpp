@@ -25,6 +25,7 @@ std::string CallName(FileCall call) {
     case FileCall::Status: return "status";
     case FileCall::Truncate: return "truncate";
     case FileCall::Sync: return "sync";
+    case FileCall::SyncAhead: return "syncAhead";
     case FileCall::SyncFolderEntry: return "syncFolderEntry";
     case FileCall::Close: return "close";
     }
@@ -221,6 +222,10 @@ int FaultyFileSystem::Truncate(rtl::FileHandle file, std::uint64_t length) {
 
 int FaultyFileSystem::Sync(rtl::FileHandle file) {
     return PassOn(FileCall::Sync, file, [&](rtl::FileSystem& real) { return real.Sync(file); });
+}
+
+int FaultyFileSystem::SyncAhead(rtl::FileHandle file) {
+    return PassOn(FileCall::SyncAhead, file, [&](rtl::FileSystem& real) { return real.SyncAhead(file); });
 }
 
 void FaultyFileSystem::StartWriteBack(rtl::FileHandle file, std::uint64_t offset, std::uint64_t length) {

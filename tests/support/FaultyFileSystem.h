@@ -29,6 +29,7 @@ enum class FileCall {
     Status,
     Truncate,
     Sync,
+    SyncAhead,
     SyncFolderEntry,
     Close,
 };
@@ -99,6 +100,8 @@ public:
     int Sync(rtl::FileHandle file) override;
     // Passed on and noted, never made to fail: it reports nothing.
     void StartWriteBack(rtl::FileHandle file, std::uint64_t offset, std::uint64_t length) override;
+    // Recorded at the bytes of the file stored by then.
+    int SyncAhead(rtl::FileHandle file) override;
     int SyncFolderEntry(const std::string& path) override;
     int Close(rtl::FileHandle file) override;
 

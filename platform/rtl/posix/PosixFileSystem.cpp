@@ -181,6 +181,16 @@ public:
         ::sync_file_range(Fd(file), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
     }
 
+    // Only the data and what is needed to read it back, such as the size:
+    // the Sync at the end forces the rest.
+    int SyncAhead(FileHandle file) override {
+        int result;
+        do {
+            result = ::fdatasync(Fd(file));
+        } while (result < 0 && errno == EINTR);
+        return result < 0 ? LastCode() : 0;
+    }
+
     int SyncFolderEntry(const std::string& path) override {
         int folder;
         if (const int error = OpenBlocking(ParentFolder(path), O_RDONLY | O_DIRECTORY, 0, folder))

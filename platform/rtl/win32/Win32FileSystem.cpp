@@ -235,6 +235,10 @@ public:
     // left with those it has not reached yet.
     void StartWriteBack(FileHandle, std::uint64_t, std::uint64_t) override {}
 
+    // Windows runs the calls on one synchronous handle one at a time:
+    // FlushFileBuffers here would hold up the writes it is meant to overlap.
+    int SyncAhead(FileHandle) override { return 0; }
+
     // Windows has no call that forces one folder entry to disk. On NTFS a
     // new entry is a change in the volume's journal, which FlushFileBuffers
     // on the file (Sync) commits with the file's own metadata.
