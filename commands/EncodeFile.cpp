@@ -49,6 +49,8 @@ void EncodeFile(rtl::RecordFile& source, rtl::RecordFile& output) {
         ReadBlock(source, output, bytes.data(), count);
         coded::EncodeBytes(bytes.data(), count, rtl::GlobalRandom(), cells.data());
         output.WriteRecords(cells.data(), count * coded::kCellsPerByte);
+        // The disk takes the output as it comes, so that the final sync is short.
+        output.StartWriteBack();
         remaining -= count;
     }
 }

@@ -123,7 +123,9 @@ public:
                 EXPECT_FALSE(Exists(Output())) << "an output was created";
             return;
         }
-        if (struck.call == FileCall::Close || struck.call == FileCall::Sync || struck.call == FileCall::SyncFolderEntry)
+        // A sync ahead's failure is raised by the final sync.
+        if (struck.call == FileCall::Close || struck.call == FileCall::Sync || struck.call == FileCall::SyncAhead ||
+            struck.call == FileCall::SyncFolderEntry)
             ExpectOutputHolds(plain_.size());
         else if (struck.call == FileCall::Write)
             ExpectOutputStored(struck.offset - struck.offset % Command().outputRecordSize);
