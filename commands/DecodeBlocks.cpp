@@ -39,12 +39,8 @@ ReadingEnd WriteDecodedBlocks(rtl::RecordFile& source, rtl::RecordFile& output, 
     pacer.Dispatch();  // before the first read
     BlockDecoders decoders(source, kFirstCell, shape, promised, std::max(threads, 1u));
     for (std::uint64_t index = 0;; ++index) {
-        bool waited = false;
         std::optional<DecodedBlock> block;
-        while (!(block = decoders.Await(index, pacer.Next()))) {
-            pacer.Dispatch();
-            waited = true;
-        }
+        while (!(block = decoders.Await(index, pacer.Next()))) pacer.Dispatch();
         output.WriteRecords(block->bytes, block->units);
         decoders.Release(index);
         output.StartWriteBack();
@@ -58,8 +54,7 @@ ReadingEnd WriteDecodedBlocks(rtl::RecordFile& source, rtl::RecordFile& output, 
         }
         // The data reached the next block, promised or not.
         decoders.Allow(index + 2);
-        // A window that was let in while this block was awaited sees it stored at once.
-        if (waited || pacer.Due()) pacer.Dispatch();
+        if (pacer.Due()) pacer.Dispatch();
     }
 }
 

@@ -125,10 +125,11 @@ TEST_P(NestedCommand, RefusesAnOutputThatTheOuterCommandHasOpen) {
     const std::string innerChoice = dir.File(c.innerChoice);
     if (!Exists(innerChoice)) WriteBytes(innerChoice, coded);
 
-    // A slow first read lets the outer decrypt reach a second dispatch of
-    // window events with its first block already stored.
+    // A slow read of the second block: the outer decrypt, waiting for it,
+    // lets the window in with its first block stored.
     FaultyFileSystem files;
-    files.BeforeCall(FileCall::Read, 1, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    files.BeforeReadAt(4 + 48 * commands::kBlockShape.UnitsPerBlock(),
+                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
     WindowThatStartsAnother window(c.inner(), innerChoice, output);
     window.WillChoose(source);
     {
