@@ -26,7 +26,7 @@ struct ReadingEnd {
 // Writes the blocks in order as the threads decode them, up to the first
 // that comes back short, and tells where the reading stopped.
 ReadingEnd WriteDecodedBlocks(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window,
-                                 unsigned threads, BlockShape shape) {
+                              unsigned threads, BlockShape shape) {
     // The size now promises the blocks that begin before it. A block past
     // it is read once the block before it came back full, so a source that
     // grows is read to its new end.

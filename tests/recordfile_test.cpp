@@ -223,7 +223,7 @@ TEST(RecordFile, CreateRefusesAFileOpenElsewhereAndLeavesItUntouched) {
 // ---- syncs ahead while the output is written ----
 
 // Stores `bytes` bytes in writes of a mebibyte, each followed by the
-// write-back hint, as a decrypt does; then forces them to storage.
+// write-back hint, as a decrypt does.
 void StoreWithWriteBacks(rtl::RecordFile& output, std::uint64_t bytes) {
     const Bytes mebibyte(1 << 20, 0x5A);
     for (std::uint64_t stored = 0; stored < bytes;) {
