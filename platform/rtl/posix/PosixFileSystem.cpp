@@ -31,6 +31,17 @@ int Retrying(Transfer transfer, std::size_t& transferred) {
     return 0;
 }
 
+// Runs a call that returns -1 on failure, again when a signal interrupts
+// it.
+template <class Call>
+int RetryingCall(Call call) {
+    int result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result < 0 ? LastCode() : 0;
+}
+
 FileStatus StatusFrom(const struct stat& info) {
     FileStatus status;
     FileIdentity identity;
@@ -158,19 +169,11 @@ public:
     }
 
     int Truncate(FileHandle file, std::uint64_t length) override {
-        int result;
-        do {
-            result = ::ftruncate(Fd(file), static_cast<off_t>(length));
-        } while (result < 0 && errno == EINTR);
-        return result < 0 ? LastCode() : 0;
+        return RetryingCall([&] { return ::ftruncate(Fd(file), static_cast<off_t>(length)); });
     }
 
     int Sync(FileHandle file) override {
-        int result;
-        do {
-            result = ::fsync(Fd(file));
-        } while (result < 0 && errno == EINTR);
-        return result < 0 ? LastCode() : 0;
+        return RetryingCall([&] { return ::fsync(Fd(file)); });
     }
 
     // Linux queues the range for writing and returns. Its result is left
@@ -184,11 +187,7 @@ public:
     // Only the data and what is needed to read it back, such as the size:
     // the Sync at the end forces the rest.
     int SyncAhead(FileHandle file) override {
-        int result;
-        do {
-            result = ::fdatasync(Fd(file));
-        } while (result < 0 && errno == EINTR);
-        return result < 0 ? LastCode() : 0;
+        return RetryingCall([&] { return ::fdatasync(Fd(file)); });
     }
 
     int SyncFolderEntry(const std::string& path) override {
