@@ -37,12 +37,12 @@ debian_archive() {
 }
 
 install_emulator() {
-  local archive state
+  local archive
   archive=$(debian_archive)
   [[ -n $archive ]] || fail "no package source of this machine serves its own Debian release"
   echo "install-i386-emulator: the kernel refuses i386 programs; installing $emulator_package from $archive $emulator_suite"
   state=$(mktemp -d)
-  trap 'rm -rf "$state"' RETURN
+  trap 'rm -rf "$state"' EXIT
   mkdir -p "$state/parts" "$state/lists/partial" "$state/cache/archives/partial" "$state/download"
   # apt fetches as its own user _apt, which must reach the folders it fills.
   chmod 755 "$state"
