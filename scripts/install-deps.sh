@@ -54,7 +54,9 @@ elif $update; then
   apt-get update
 fi
 
-# Wine's 32-bit half is a 32-bit Linux program.
-if $for_windows; then
-  "$(dirname "$0")/install-i386-emulator.sh"
+# Wine's 32-bit half is a 32-bit Linux program. Where none can run (the
+# kernel refuses them and the emulator cannot be had or registered), the
+# 32-bit Windows tests are skipped, saying so, and everything else runs.
+if $for_windows && ! "$(dirname "$0")/install-i386-emulator.sh"; then
+  echo "install-deps: this machine runs no 32-bit programs, so the 32-bit Windows tests will be skipped" >&2
 fi
