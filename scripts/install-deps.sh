@@ -1,23 +1,43 @@
 #!/bin/bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages that are missing: with "program", only what
+# building and starting the program needs (scripts/start.sh); without, also
+# everything the tests, the packages and the Windows programs need
+# (scripts/test.sh), and an emulator for 32-bit programs where the kernel
+# refuses them.
+# Usage: install-deps.sh [program]
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
-  xvfb xauth imagemagick twm
-  clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine wine64 wine32:i386 googletest
-  util-linux unzip wixl
-  help2man dpkg-dev lintian appstream man-db bsdextrautils
-)
+# The programs, built, and the window on a virtual display where there is no
+# display.
+program=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core xvfb xauth)
+# The tests, the benchmarks and the fuzz target, plainly and with the sanitizers.
+tests=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev util-linux)
+# The Debian package, made and checked.
+debian_package=(help2man dpkg-dev lintian appstream man-db bsdextrautils)
+# The Windows programs, cross-built, run under Wine in both architectures
+# (wine32:i386 is the 32-bit half), and their zips and installers.
+windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+  wine wine64 wine32:i386 googletest unzip wixl)
+# The pictures of the docs: the screenshots and the icon.
+pictures=(imagemagick twm)
 
-# The 32-bit Wine (wine32:i386) is a package of Debian's i386 architecture,
-# which apt knows of only once it is added and the lists are updated.
+case "${1:-}" in
+program)
+  packages=("${program[@]}") for_windows=false
+  ;;
+"")
+  packages=("${program[@]}" "${tests[@]}" "${debian_package[@]}" "${windows[@]}" "${pictures[@]}") for_windows=true
+  ;;
+*)
+  echo "usage: install-deps.sh [program]" >&2
+  exit 2
+  ;;
+esac
+
+# wine32:i386 is a package of Debian's i386 architecture, which apt knows of
+# only once it is added and the lists are updated.
 update=false
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if $for_windows && ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   update=true
 fi
@@ -32,4 +52,11 @@ if ((${#missing[@]})); then
   apt-get install -y "${missing[@]}"
 elif $update; then
   apt-get update
+fi
+
+# Wine's 32-bit half is a 32-bit Linux program. Where none can run (the
+# kernel refuses them and the emulator cannot be had or registered), the
+# 32-bit Windows tests are skipped, saying so, and everything else runs.
+if $for_windows && ! "$(dirname "$0")/install-i386-emulator.sh"; then
+  echo "install-deps: this machine runs no 32-bit programs, so the 32-bit Windows tests will be skipped" >&2
 fi

@@ -16,7 +16,8 @@ stage() {
 
 stage install-deps scripts/install-deps.sh
 
-stage build scripts/build.sh build -DMORVEK_WERROR=ON
+# With the tests, also in a folder that scripts/start.sh made for the programs alone.
+stage build scripts/build.sh build -DMORVEK_WERROR=ON -DBUILD_TESTING=ON
 stage test ctest --test-dir build --output-on-failure -j 2
 stage package scripts/check-package.sh build
 

@@ -8,17 +8,30 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 # Wine runs 32-bit programs only where the machine runs 32-bit Linux
-# programs (Wine's 32-bit half is one): where it cannot, the test programs
-# are built but not run, and one skipped test says why.
+# programs (Wine's 32-bit half is one), by its kernel or by an emulator that
+# binfmt_misc hands them to (scripts/install-deps.sh registers QEMU's where
+# the kernel refuses them): where neither does, the test programs are built
+# but not run, and one skipped test says why.
 execute_process(COMMAND ${MORVEK_WINE} --version RESULT_VARIABLE wine_status OUTPUT_QUIET ERROR_QUIET)
 if(wine_status EQUAL 0)
   set(MORVEK_WINE_RUNS ON CACHE INTERNAL "Wine runs this architecture's programs here")
 else()
   set(MORVEK_WINE_RUNS OFF CACHE INTERNAL "Wine runs this architecture's programs here")
+  # An i386 program of Debian's own, from libc6:i386, which wine32 brings.
+  set(i386_program /lib/ld-linux.so.2)
+  execute_process(COMMAND ${i386_program} --version RESULT_VARIABLE i386_status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT EXISTS ${i386_program})
+    set(wine_cause "Wine's 32-bit half (wine32:i386) is not installed")
+  elseif(i386_status EQUAL 0)
+    set(wine_cause "32-bit programs run here, but not Wine's 32-bit half (an emulator older than QEMU 10 cannot run it)")
+  else()
+    set(wine_cause "the kernel refuses 32-bit programs (${i386_program} does not run) and no emulator is \
+registered for them with binfmt_misc (scripts/install-deps.sh registers QEMU's)")
+  endif()
   set(wine_missing "${MORVEK_WINE} cannot start on this machine (${wine_status}), so the ${CMAKE_SYSTEM_PROCESSOR} \
-Windows tests are built but not run; a 32-bit Wine needs a kernel that runs 32-bit programs")
+Windows tests are built but not run: ${wine_cause}")
   message(WARNING "${wine_missing}")
-  add_test(NAME windows_tests_under_wine COMMAND bash -c "echo '${wine_missing}'; exit 77")
+  add_test(NAME windows_tests_under_wine COMMAND bash -c "echo \"\$1\"; exit 77" skip "${wine_missing}")
   set_tests_properties(windows_tests_under_wine PROPERTIES SKIP_RETURN_CODE 77)
   return()
 endif()
