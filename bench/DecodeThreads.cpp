@@ -1,7 +1,7 @@
 // Prints how many threads a decrypt decodes a regular file on, here.
 #include <cstdio>
 
-#include "commands/DecodeBlocks.h"
+#include "commands/OrderedWriter.h"
 
 int main() {
     std::printf("%u\n", commands::DecodeThreadCount());

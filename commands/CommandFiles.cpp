@@ -32,7 +32,7 @@ rtl::RecordFile SpooledCopy(rtl::RecordFile& stream, std::uint64_t largestBytes)
 rtl::RecordFile OpenSource(const std::string& path, unsigned recordSize, SourceEndpoint endpoint, bool needsSize,
                            std::uint64_t largestSource) {
     if (endpoint == SourceEndpoint::ChosenFile) return rtl::RecordFile::OpenForReading(path, recordSize);
-    rtl::RecordFile input = rtl::RecordFile::OpenStandardStream(rtl::StandardStream::Input, recordSize);
+    rtl::RecordFile input = rtl::RecordFile::OpenStandardInput(recordSize);
     // A stream's size is known only once it has been read to its end.
     if (!input.IsStream() || !needsSize) return input;
     return SpooledCopy(input, largestSource);
@@ -41,7 +41,7 @@ rtl::RecordFile OpenSource(const std::string& path, unsigned recordSize, SourceE
 rtl::RecordFile CreateOutput(const std::string& path, unsigned recordSize, const rtl::RecordFile& source,
                              OutputEndpoint endpoint, const std::vector<const rtl::RecordFile*>& busy) {
     if (endpoint == OutputEndpoint::StandardOutput)
-        return rtl::RecordFile::OpenStandardStream(rtl::StandardStream::Output, recordSize);
+        return rtl::RecordFile::OpenStandardOutput(recordSize, source, busy);
     return rtl::RecordFile::Create(path, recordSize, source, busy);
 }
 

@@ -29,13 +29,14 @@ std::optional<std::string> FailureOf(const std::function<void()>& run) {
     return std::nullopt;
 }
 
-using OpenFile = std::optional<rtl::RecordFile>;
+// Where a command keeps one of its files once it has opened it.
+using FileSlot = std::optional<rtl::RecordFile>;
 
 // The files of every command now running, outer commands first, for as
 // long as the command may have them open.
 class RunningCommandFiles {
 public:
-    RunningCommandFiles(const OpenFile& source, const OpenFile& output) { running_.push_back({&source, &output}); }
+    RunningCommandFiles(const FileSlot& source, const FileSlot& output) { running_.push_back({&source, &output}); }
     ~RunningCommandFiles() { running_.pop_back(); }
     RunningCommandFiles(const RunningCommandFiles&) = delete;
     RunningCommandFiles& operator=(const RunningCommandFiles&) = delete;
@@ -44,22 +45,22 @@ public:
     static std::vector<const rtl::RecordFile*> Open() {
         std::vector<const rtl::RecordFile*> open;
         for (const auto& [source, output] : running_)
-            for (const OpenFile* file : {source, output})
+            for (const FileSlot* file : {source, output})
                 if (*file && (*file)->IsOpen()) open.push_back(&**file);
         return open;
     }
 
 private:
     struct Files {
-        const OpenFile* source;
-        const OpenFile* output;
+        const FileSlot* source;
+        const FileSlot* output;
     };
     static inline std::vector<Files> running_;
 };
 
 // Closes `file` if it is still open; a failure to close is left unreported,
 // since the failure that brought us here is the one the user must see.
-void CloseQuietly(OpenFile& file) {
+void CloseQuietly(FileSlot& file) {
     if (file) FailureOf([&] { file->Close(); });
 }
 
@@ -81,9 +82,9 @@ std::optional<std::string> ChosenFile(WindowOperations& window) {
 // Runs `work`, which opens the command's files into the two it is given (a
 // check opens no output), under the frame's failure guard, and closes them;
 // the failure, if any.
-std::optional<std::string> Guarded(const std::function<void(OpenFile& source, OpenFile& output)>& work) {
-    OpenFile source;
-    OpenFile output;
+std::optional<std::string> Guarded(const std::function<void(FileSlot& source, FileSlot& output)>& work) {
+    FileSlot source;
+    FileSlot output;
     const RunningCommandFiles running(source, output);
     std::optional<std::string> failure = FailureOf([&] { work(source, output); });
     if (!failure) return std::nullopt;
@@ -100,7 +101,7 @@ std::optional<std::string> Guarded(const std::function<void(OpenFile& source, Op
 // Shows `successText`, or "Fatal error: " and the failure of `work` once
 // both its files are closed.
 void RunGuarded(WindowOperations& window, const std::string& successText,
-                const std::function<void(OpenFile& source, OpenFile& output)>& work) {
+                const std::function<void(FileSlot& source, FileSlot& output)>& work) {
     if (const std::optional<std::string> failure = Guarded(work))
         ShowFailure(window, *failure);
     else
@@ -115,7 +116,7 @@ void RunCommand(const Command& command, WindowOperations& window, Endpoints endp
     if (!chosen) return;
     const std::string sourcePath = *chosen;
     const std::string outputPath = sourcePath + command.outputSuffix;
-    RunGuarded(window, SuccessText(command, sourcePath), [&](OpenFile& source, OpenFile& output) {
+    RunGuarded(window, SuccessText(command, sourcePath), [&](FileSlot& source, FileSlot& output) {
         source.emplace(OpenSource(sourcePath, command.sourceRecordSize, endpoints.source, command.needsSourceSize,
                                   command.largestSource));
         output.emplace(CreateOutput(outputPath, command.outputRecordSize, *source, endpoints.output,
@@ -132,7 +133,7 @@ void RunCheck(WindowOperations& window, SourceEndpoint sourceEndpoint) {
     const std::optional<std::string> chosen = ChosenFile(window);
     if (!chosen) return;
     const std::string sourcePath = *chosen;
-    RunGuarded(window, CheckSuccessText(sourcePath), [&](OpenFile& source, OpenFile&) {
+    RunGuarded(window, CheckSuccessText(sourcePath), [&](FileSlot& source, FileSlot&) {
         // The count cell is compared with the length before any other cell.
         source.emplace(OpenSource(sourcePath, kCheckedRecordSize, sourceEndpoint, /*needsSize=*/true,
                                   std::numeric_limits<std::uint64_t>::max()));

@@ -1,11 +1,13 @@
 #include "commands/DecodeFile.h"
 
 #include <cstring>
+#include <future>
 #include <memory>
+#include <system_error>
 
 #include "commands/CodedFormat.h"
-#include "commands/DecodeBlocks.h"
 #include "commands/DispatchPacer.h"
+#include "commands/OrderedWriter.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IoErrors.h"
 
@@ -28,12 +30,11 @@ void SkipCountCell(rtl::RecordFile& source) {
 
 // Reads the source from its position on, one block after the other: a
 // stream, which can only be read as it comes, or a device.
-void DecodeInTurn(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window) {
+void DecodeInTurn(rtl::RecordFile& source, rtl::RecordFile& output, DispatchPacer& pacer) {
     // Left uninitialised: a small source touches only the little it fills.
     const auto cells = std::make_unique_for_overwrite<std::uint8_t[]>(kCellsPerRead * coded::kCellBytes);
     const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kUnitsPerRead);
     std::size_t carriedCells = 0;  // the start of a unit whose end is not read yet
-    DispatchPacer pacer(output, window);
     // A file ends where its size says; a stream, which has none, where reading it ends.
     const bool stream = source.IsStream();
     while (stream || !source.AtEnd()) {
@@ -53,14 +54,36 @@ void DecodeInTurn(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperat
     if (carriedCells > 0) throw rtl::EInOutError(rtl::io::kReadBeyondEndOfFile);
 }
 
+// Stores the output and forces it to stable storage on a thread of its own
+// while the window is let in; on this thread where no other can start.
+void SyncLettingTheWindowIn(rtl::RecordFile& output, DispatchPacer& pacer) {
+    output.Flush();
+    std::future<void> sync;
+    try {
+        sync = std::async(std::launch::async, [&output] { output.Sync(); });
+    } catch (const std::system_error&) {
+        output.Sync();
+        return;
+    }
+    pacer.DispatchUntil([&](DispatchPacer::Clock::time_point deadline) {
+        return sync.wait_until(deadline) == std::future_status::ready;
+    });
+    sync.get();
+}
+
 }  // namespace
 
 void DecodeFile(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window) {
+    DispatchPacer pacer(output, window);
     SkipCountCell(source);
-    if (source.IsRegularFile())
-        DecodeBlocks(source, output, window, DecodeThreadCount(), kBlockShape);
-    else
-        DecodeInTurn(source, output, window);
+    if (source.IsRegularFile()) {
+        WriteDecodedInOrder(source, output, pacer, DecodeThreadCount(), kBlockShape);
+        // Read at positions of its own: the handle is left where reading it through would leave it.
+        source.LeaveStandardInputAtEnd();
+    } else {
+        DecodeInTurn(source, output, pacer);
+    }
+    SyncLettingTheWindowIn(output, pacer);
 }
 
 }  // namespace commands

@@ -24,9 +24,16 @@ public:
 
     void Dispatch() {
         next_ = Clock::now() + kInterval;
-        // What is decoded is on disk before anything else can look at it.
+        // What is decoded is handed to the system before anything else can look at it.
         output_.Flush();
         window_.ProcessMessages();
+    }
+
+    // Dispatches at every interval until `over(deadline)`, which waits for
+    // something up to `deadline`, says that it is over.
+    template <class Wait>
+    void DispatchUntil(Wait over) {
+        while (!over(next_)) Dispatch();
     }
 
 private:

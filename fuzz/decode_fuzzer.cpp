@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/BlockDecoders.h"
 #include "commands/CommandFrame.h"
+#include "commands/DecoderPool.h"
 #include "tests/support/ReferenceDecoder.h"
 #include "tests/support/TestFiles.h"
 

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <random>
 
-#include "commands/BlockDecoders.h"
 #include "commands/CommandFrame.h"
+#include "commands/DecoderPool.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/IoErrors.h"
 #include "tests/support/FaultyFileSystem.h"
@@ -73,10 +74,17 @@ Bytes CellFile(const DecodeCase& shape) {
 }
 
 // Reads the output as it is on disk when the result is shown: every byte
-// decoded before a failure must be there by then.
+// decoded before a failure must be there by then. Counts its dispatches
+// where any thread can read them.
 class OutputReadingWindow : public ScriptedWindow {
 public:
     explicit OutputReadingWindow(std::string outputPath) : outputPath_(std::move(outputPath)) {}
+
+    void ProcessMessages() override {
+        ScriptedWindow::ProcessMessages();
+        ++dispatchesSoFar;
+    }
+    std::atomic<int> dispatchesSoFar = 0;
 
     void ShowText(const std::string& text, commands::MessageKind kind) override {
         ScriptedWindow::ShowText(text, kind);
@@ -234,8 +242,14 @@ class DecodeDispatch : public ::testing::TestWithParam<DispatchCase> {};
 TEST_P(DecodeDispatch, LetsTheWindowHandleItsEventsBeforeTheFirstRead) {
     TempDir dir;
     DecryptRun run(dir);
-    Decrypt(run, CellFile(Shaped(GetParam().cells, 0)));
-    EXPECT_GE(run.window.dispatches, 1);
+    FaultyFileSystem files;
+    std::atomic<int> beforeTheFirstRead = -1;
+    files.BeforeCall(FileCall::Read, 1, [&] { beforeTheFirstRead = run.window.dispatchesSoFar.load(); });
+    {
+        const rtl::ScopedFileSystem scoped(files);
+        Decrypt(run, CellFile(Shaped(GetParam().cells, 0)));
+    }
+    EXPECT_GE(beforeTheFirstRead.load(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DecodeDispatch,

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "commands/BlockDecoders.h"
 #include "commands/CommandFrame.h"
+#include "commands/DecoderPool.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CodedFiles.h"
 #include "tests/support/FaultyFileSystem.h"

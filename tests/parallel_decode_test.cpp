@@ -4,15 +4,19 @@
 // while its blocks are read, and when a read is slow to come back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
-#include "commands/BlockDecoders.h"
 #include "commands/CommandFrame.h"
-#include "commands/DecodeBlocks.h"
+#include "commands/DecoderPool.h"
+#include "commands/OrderedWriter.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IoErrors.h"
 #include "tests/support/CodedFiles.h"
@@ -33,6 +37,8 @@ constexpr std::uint64_t kUnits = kShape.UnitsPerBlock();
 constexpr std::uint64_t kCells = kShape.CellsPerBlock();
 constexpr const char* kReadBeyond = "Read beyond end of file";
 constexpr const char* kDeviceErrorText = "I/O error 1117";
+// What a test waits at most for what the code under test must bring about.
+constexpr auto kFarBeyondAnyInterval = std::chrono::seconds(5);
 
 // The byte offset at which unit `unit` of a coded file begins.
 constexpr std::uint64_t UnitOffset(std::uint64_t unit) { return 4 + 48 * unit; }
@@ -44,11 +50,12 @@ struct Outcome {
     Bytes output;
 };
 
-// Decodes the coded file `path` into path + "_decoded" on `threads` threads,
-// through `files`, with both files opened and closed as the command frame
-// does.
+// Decodes the coded file `path` into path + "_decoded" on `threads` threads
+// (as many as `start` starts), through `files`, with both files opened and
+// closed as the command frame does.
 Outcome DecodeOnThreads(const std::string& path, unsigned threads, FaultyFileSystem& files,
-                        commands::WindowOperations& window) {
+                        commands::WindowOperations& window,
+                        const commands::ThreadStart& start = commands::StartSystemThread) {
     const std::string outputPath = path + "_decoded";
     Outcome outcome;
     {
@@ -56,7 +63,8 @@ Outcome DecodeOnThreads(const std::string& path, unsigned threads, FaultyFileSys
         rtl::RecordFile source = rtl::RecordFile::OpenForReading(path, 4);
         rtl::RecordFile output = rtl::RecordFile::Create(outputPath, 1, source);
         try {
-            commands::DecodeBlocks(source, output, window, threads, kShape);
+            commands::DispatchPacer pacer(output, window);
+            commands::WriteDecodedInOrder(source, output, pacer, threads, kShape, start);
         } catch (const rtl::Exception& failure) {
             outcome.failure = failure.Message();
         }
@@ -279,21 +287,57 @@ INSTANTIATE_TEST_SUITE_P(Parallel, SourceChangesWhileBlocksAreRead,
                              return WithThreads(std::get<0>(info.param).name, std::get<1>(info.param));
                          });
 
-// Counts its dispatches and notes whether any came from another thread than
-// the one that created it.
+// Counts its dispatches, notes whether any came from another thread than
+// the one that created it, and lets other threads wait for its dispatches.
 class ThreadNotingWindow : public ScriptedWindow {
 public:
     void ProcessMessages() override {
         ScriptedWindow::ProcessMessages();
         if (std::this_thread::get_id() != owner_) fromAnotherThread = true;
-        ++count;
+        {
+            const std::lock_guard lock(mutex_);
+            ++count_;
+        }
+        dispatched_.notify_all();
     }
 
-    std::atomic<int> count = 0;
-    bool fromAnotherThread = false;
+    // Waits on another thread until the window has dispatched `more` times
+    // from now on: whether it did before a time far beyond any interval.
+    bool AwaitDispatches(int more) {
+        std::unique_lock lock(mutex_);
+        const int target = count_ + more;
+        return dispatched_.wait_for(lock, kFarBeyondAnyInterval, [&] { return count_ >= target; });
+    }
+
+    std::atomic<bool> fromAnotherThread = false;
 
 private:
     const std::thread::id owner_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable dispatched_;
+    int count_ = 0;
+};
+
+// Raised on one thread, awaited on others.
+class Signal {
+public:
+    void Raise() {
+        {
+            const std::lock_guard lock(mutex_);
+            raised_ = true;
+        }
+        raisedChanged_.notify_all();
+    }
+    // Whether it was raised before a time far beyond any interval.
+    bool Await() {
+        std::unique_lock lock(mutex_);
+        return raisedChanged_.wait_for(lock, kFarBeyondAnyInterval, [this] { return raised_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable raisedChanged_;
+    bool raised_ = false;
 };
 
 TEST(ParallelDecode, LetsTheWindowInOnItsOwnThreadWhileABlockIsSlowToRead) {
@@ -302,18 +346,93 @@ TEST(ParallelDecode, LetsTheWindowInOnItsOwnThreadWhileABlockIsSlowToRead) {
     const Bytes plain = FiveBlocksCodedAt(path);
     FaultyFileSystem files;
     ThreadNotingWindow window;
-    int duringTheRead = 0;
-    files.BeforeReadAt(UnitOffset(2 * kUnits), [&] {
-        const int before = window.count;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        duringTheRead = window.count - before;
-    });
+    // The read comes back only once the window has been let in meanwhile.
+    std::atomic<bool> releasedByTheWindow = false;
+    files.BeforeReadAt(UnitOffset(2 * kUnits), [&] { releasedByTheWindow = window.AwaitDispatches(3); });
     const Outcome outcome = DecodeOnThreads(path, 2, files, window);
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.output, plain);
-    // Every 20 ms, were the machine not busy.
-    EXPECT_GE(duringTheRead, 2);
-    EXPECT_FALSE(window.fromAnotherThread);
+    EXPECT_TRUE(releasedByTheWindow.load());
+    EXPECT_FALSE(window.fromAnotherThread.load());
+}
+
+TEST(ParallelDecode, AReadFailureStopsTheOtherBlocksBeforeTheirNextReadWhileTheWindowIsLetIn) {
+    TempDir dir;
+    const std::string path = dir.File("coded");
+    FiveBlocksCodedAt(path);
+    FaultyFileSystem files;
+    // The first block fails at once, once the second and the third are in
+    // hand; their first reads come back only once the window has been let
+    // in after the failure.
+    files.FailReadsFrom(UnitOffset(0), rtl::io::kDeviceError);
+    files.FailReadsFrom(UnitOffset(kUnits), rtl::io::kSuccess);
+    ThreadNotingWindow window;
+    Signal slowReadsStarted[2], failed;
+    std::atomic<int> releasedByTheWindow = 0;
+    files.BeforeReadAt(UnitOffset(0), [&] {
+        for (Signal& started : slowReadsStarted) started.Await();
+        failed.Raise();
+    });
+    for (std::uint64_t block : {1, 2})
+        files.BeforeReadAt(UnitOffset(block * kUnits), [&, block] {
+            slowReadsStarted[block - 1].Raise();
+            failed.Await();
+            if (window.AwaitDispatches(3)) ++releasedByTheWindow;
+        });
+    const Outcome outcome = DecodeOnThreads(path, 3, files, window);
+    EXPECT_EQ(outcome.failure, kDeviceErrorText);
+    EXPECT_TRUE(outcome.output.empty());
+    EXPECT_EQ(releasedByTheWindow.load(), 2);
+    EXPECT_FALSE(window.fromAnotherThread.load());
+    // Of the second and third blocks, only the reads in hand.
+    const auto readsInThem = std::count_if(files.Calls().begin(), files.Calls().end(), [](const CallRecord& call) {
+        return call.call == FileCall::Read && call.offset >= UnitOffset(kUnits) && call.offset < UnitOffset(3 * kUnits);
+    });
+    EXPECT_EQ(readsInThem, 2);
+}
+
+TEST(ParallelDecode, LetsTheWindowInWhileTheFinalSyncIsSlow) {
+    TempDir dir;
+    const std::string path = dir.File("coded");
+    const Bytes plain = FiveBlocksCodedAt(path);
+    FaultyFileSystem files;
+    ThreadNotingWindow window;
+    window.WillChoose(path);
+    std::atomic<bool> releasedByTheWindow = false;
+    files.BeforeCall(FileCall::Sync, 1, [&] { releasedByTheWindow = window.AwaitDispatches(3); });
+    {
+        const rtl::ScopedFileSystem scoped(files);
+        commands::RunCommand(commands::DecryptCommand(), window);
+    }
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown[0].text, commands::SuccessText(commands::DecryptCommand(), path));
+    EXPECT_EQ(ReadBytes(path + "_decoded"), plain);
+    EXPECT_TRUE(releasedByTheWindow.load());
+    EXPECT_FALSE(window.fromAnotherThread.load());
+}
+
+// Starts threads until `limit` have started, then fails as a system
+// without threads to spare.
+commands::ThreadStart StartingAtMost(unsigned limit) {
+    return [limit, started = 0u](std::function<void()> work) mutable {
+        if (started == limit) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        ++started;
+        return std::thread(std::move(work));
+    };
+}
+
+TEST(ParallelDecode, DecodesOnTheThreadsThatStartedWhenTheOthersCannot) {
+    for (const unsigned started : {1u, 2u}) {
+        SCOPED_TRACE(started);
+        TempDir dir;
+        const std::string path = dir.File("coded");
+        const Bytes plain = FiveBlocksCodedAt(path);
+        FaultyFileSystem files;
+        ScriptedWindow window;
+        const Outcome outcome = DecodeOnThreads(path, 3, files, window, StartingAtMost(started));
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(outcome.output, plain);
+    }
 }
 
 TEST(ParallelDecode, StartsTheOutputsWriteBackOverWhatIsStoredAsItGoes) {

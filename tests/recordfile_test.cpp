@@ -126,10 +126,11 @@ class BrokenStore : public ::testing::TestWithParam<BrokenStoreCase> {};
 TEST_P(BrokenStore, WritesAfterItFollowTheKeptRecords) {
     TempDir dir;
     WriteBytes(dir.File("source"), {});
-    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
-    auto output = rtl::RecordFile::Create(dir.File("output"), 4, source);
+    // A file is served by the file system that opened it.
     FaultyFileSystem files(GetParam().faults);
     const rtl::ScopedFileSystem scoped(files);
+    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
+    auto output = rtl::RecordFile::Create(dir.File("output"), 4, source);
     output.WriteRecord(0x04030201);
     output.WriteRecord(0x08070605);
     output.WriteRecord(0x0C0B0A09);

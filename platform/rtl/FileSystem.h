@@ -54,10 +54,13 @@ public:
     // Opens an existing file for reading only.
     virtual int OpenForReading(const std::string& path, FileHandle& file) = 0;
     // Opens `path` for writing only, without truncating it, or creates it
-    // when it does not exist yet (a dangling link's target included), with
-    // at most the POSIX `permissions`. `created` tells which of the two
-    // happened.
-    virtual int OpenForWriting(const std::string& path, unsigned permissions, FileHandle& file, bool& created) = 0;
+    // when it does not exist yet, with at most the POSIX `permissions`. A
+    // dangling link's target is created; a file that is there by then is
+    // opened as an existing one, never taken for new. `newEntry` is the path
+    // of the folder entry made (the link's target, for a link), or empty
+    // when the file existed.
+    virtual int OpenForWriting(const std::string& path, unsigned permissions, FileHandle& file,
+                               std::string& newEntry) = 0;
     // A handle of its own on the process's standard input or output.
     virtual int OpenStandardStream(StandardStream stream, FileHandle& file) = 0;
     // Creates a new file in the system's folder for temporary files, open
@@ -94,7 +97,7 @@ public:
     // the system does nothing here.
     virtual int SyncAhead(FileHandle file) = 0;
     // Forces the folder entry that names `path` to stable storage, for a
-    // file just created.
+    // file just created: the `newEntry` of OpenForWriting.
     virtual int SyncFolderEntry(const std::string& path) = 0;
     // Releases the handle even when it reports a failure.
     virtual int Close(FileHandle file) = 0;

@@ -1,5 +1,4 @@
-// The process-wide pseudo-random generator: seeded from the clock, giving
-// exactly uniform integers below a bound.
+// The process-wide pseudo-random generator, seeded from the clock.
 #pragma once
 
 #include <cstdint>
@@ -27,20 +26,6 @@ public:
         state_[2] ^= shifted;
         state_[3] = RotateLeft(state_[3], 45);
         return result;
-    }
-
-    // Uniform in 0..bound-1 without modulo bias (multiply and reject), bound > 0.
-    std::uint32_t Below(std::uint32_t bound) {
-        std::uint64_t product = (Next() >> 32) * bound;
-        auto low = static_cast<std::uint32_t>(product);
-        if (low < bound) {
-            const std::uint32_t threshold = (0u - bound) % bound;
-            while (low < threshold) {
-                product = (Next() >> 32) * bound;
-                low = static_cast<std::uint32_t>(product);
-            }
-        }
-        return static_cast<std::uint32_t>(product >> 32);
     }
 
 private:

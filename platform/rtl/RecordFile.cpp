@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <system_error>
-#include <thread>
+#include <utility>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IoErrors.h"
@@ -32,18 +31,13 @@ FileStatus StatusOrFail(FileSystem& files, FileHandle file) {
 
 }  // namespace
 
-// A sync ahead on a thread of its own. Its failure is read once the thread is joined.
-struct RecordFile::BackgroundSync {
-    std::thread thread;
-    std::atomic<bool> running = false;
-    int failure = io::kSuccess;
-};
-
-RecordFile::RecordFile(FileHandle file, unsigned recordSize, const FileStatus& status, std::string createdPath)
-    : file_(file), recordSize_(recordSize), status_(status), createdPath_(std::move(createdPath)) {}
+RecordFile::RecordFile(FileSystem& files, FileHandle file, unsigned recordSize, const FileStatus& status,
+                       std::string createdPath)
+    : files_(&files), file_(file), recordSize_(recordSize), status_(status), createdPath_(std::move(createdPath)) {}
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : file_(other.file_),
+    : files_(other.files_),
+      file_(std::exchange(other.file_, kNoFile)),
       recordSize_(other.recordSize_),
       status_(other.status_),
       isStandardStream_(other.isStandardStream_),
@@ -51,15 +45,13 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       position_(other.position_),
       fileOffset_(other.fileOffset_),
       pending_(std::move(other.pending_)),
-      pendingBytes_(other.pendingBytes_),
+      pendingBytes_(std::exchange(other.pendingBytes_, 0)),
       deferredReadFailure_(other.deferredReadFailure_),
       writeBackFrom_(other.writeBackFrom_),
-      backgroundSync_(std::move(other.backgroundSync_)),
+      syncAhead_(std::move(other.syncAhead_)),
       syncedAheadTo_(other.syncedAheadTo_),
-      fileOffsetMoved_(other.fileOffsetMoved_.load()) {
-    other.file_ = kNoFile;
-    other.pendingBytes_ = 0;
-}
+      synced_(other.synced_),
+      fileOffsetMoved_(other.fileOffsetMoved_.load()) {}
 
 RecordFile::~RecordFile() {
     if (!IsOpen()) return;
@@ -68,8 +60,8 @@ RecordFile::~RecordFile() {
     } catch (const Exception&) {
         // Nobody is left to tell; Close is the call that reports.
     }
-    AwaitSyncAhead();
-    ActiveFileSystem().Close(file_);
+    syncAhead_.Await();
+    files_->Close(file_);
 }
 
 RecordFile RecordFile::OpenForReading(const std::string& path, unsigned recordSize) {
@@ -78,16 +70,25 @@ RecordFile RecordFile::OpenForReading(const std::string& path, unsigned recordSi
     Check(files.OpenForReading(path, file));
     const FileStatus status = StatusOrFail(files, file);
     if (status.isDirectory) CloseAndFail(files, file, io::kAccessDenied);
-    return RecordFile(file, recordSize, status);
+    return RecordFile(files, file, recordSize, status);
 }
 
 RecordFile RecordFile::Create(const std::string& path, unsigned recordSize, const RecordFile& source,
                               const std::vector<const RecordFile*>& busy) {
     FileSystem& files = ActiveFileSystem();
     FileHandle file = kNoFile;
-    bool created = false;
-    Check(files.OpenForWriting(path, source.status_.permissions & 0666, file, created));
+    std::string newEntry;
+    Check(files.OpenForWriting(path, source.status_.permissions & 0666, file, newEntry));
     const FileStatus status = StatusOrFail(files, file);
+    RefuseFileInUse(files, file, status, source, busy);
+    if (newEntry.empty() && status.isRegular) {
+        if (const int code = files.Truncate(file, 0)) CloseAndFail(files, file, code);
+    }
+    return RecordFile(files, file, recordSize, status, std::move(newEntry));
+}
+
+void RecordFile::RefuseFileInUse(FileSystem& files, FileHandle file, const FileStatus& status,
+                                 const RecordFile& source, const std::vector<const RecordFile*>& busy) {
     const auto refuse = [&](const char* why) {
         files.Close(file);
         throw Exception(why);
@@ -95,17 +96,29 @@ RecordFile RecordFile::Create(const std::string& path, unsigned recordSize, cons
     if (IsSameFile(status, source.status_)) refuse("Source and output are the same file");
     for (const RecordFile* other : busy)
         if (IsSameFile(status, other->status_)) refuse("Output file is already open");
-    if (!created && status.isRegular) {
-        if (const int code = files.Truncate(file, 0)) CloseAndFail(files, file, code);
-    }
-    return RecordFile(file, recordSize, status, created ? path : std::string());
 }
 
-RecordFile RecordFile::OpenStandardStream(StandardStream stream, unsigned recordSize) {
+RecordFile RecordFile::OpenStandardInput(unsigned recordSize) {
     FileSystem& files = ActiveFileSystem();
     FileHandle file = kNoFile;
-    Check(files.OpenStandardStream(stream, file));
-    RecordFile standard(file, recordSize, StatusOrFail(files, file));
+    Check(files.OpenStandardStream(StandardStream::Input, file));
+    return OnStandardStream(files, file, recordSize, StatusOrFail(files, file));
+}
+
+RecordFile RecordFile::OpenStandardOutput(unsigned recordSize, const RecordFile& source,
+                                          const std::vector<const RecordFile*>& busy) {
+    FileSystem& files = ActiveFileSystem();
+    FileHandle file = kNoFile;
+    Check(files.OpenStandardStream(StandardStream::Output, file));
+    const FileStatus status = StatusOrFail(files, file);
+    // Only a regular file can be read as a source and written as an output.
+    if (status.isRegular) RefuseFileInUse(files, file, status, source, busy);
+    return OnStandardStream(files, file, recordSize, status);
+}
+
+RecordFile RecordFile::OnStandardStream(FileSystem& files, FileHandle file, unsigned recordSize,
+                                        const FileStatus& status) {
+    RecordFile standard(files, file, recordSize, status);
     standard.isStandardStream_ = true;
     return standard;
 }
@@ -114,14 +127,14 @@ RecordFile RecordFile::CreateTemporary(unsigned recordSize) {
     FileSystem& files = ActiveFileSystem();
     FileHandle file = kNoFile;
     Check(files.CreateTemporaryFile(file));
-    return RecordFile(file, recordSize, StatusOrFail(files, file));
+    return RecordFile(files, file, recordSize, StatusOrFail(files, file));
 }
 
 std::uint64_t RecordFile::Size() {
     RaiseDeferredReadFailure();
     Flush();
     FileStatus status;
-    Check(ActiveFileSystem().Status(file_, status));
+    Check(files_->Status(file_, status));
     return status.size / recordSize_;
 }
 
@@ -135,10 +148,21 @@ void RecordFile::Seek(std::uint64_t record) {
     PlaceFileOffset();
 }
 
+void RecordFile::LeaveStandardInputAtEnd() {
+    if (!isStandardStream_ || !status_.isRegular) return;
+    FileSystem& files = *files_;
+    FileStatus status;
+    Check(files.Status(file_, status));
+    Check(files.Seek(file_, status.size));
+    fileOffsetMoved_ = false;
+    fileOffset_ = status.size;
+    position_ = status.size / recordSize_ * recordSize_;
+}
+
 void RecordFile::PlaceFileOffset() {
     const bool moved = fileOffsetMoved_.exchange(false);
     if (fileOffset_ == position_ && !moved) return;
-    Check(ActiveFileSystem().Seek(file_, position_));
+    Check(files_->Seek(file_, position_));
     fileOffset_ = position_;
 }
 
@@ -154,7 +178,7 @@ std::size_t RecordFile::ReadRecords(void* buffer, std::size_t count) {
     // A stream cannot go back to a part-record it delivered, which is its
     // end anyway.
     if (!IsStream()) PlaceFileOffset();
-    FileSystem& files = ActiveFileSystem();
+    FileSystem& files = *files_;
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     const std::size_t wanted = count * recordSize_;
     std::size_t total = 0;
@@ -178,7 +202,7 @@ std::size_t RecordFile::ReadRecords(void* buffer, std::size_t count) {
 RecordFile::RecordsRead RecordFile::ReadRecordsAt(std::uint64_t record, void* buffer, std::size_t count) const {
     if (record > UINT64_MAX / recordSize_) return {0, io::kInvalidParameter};
     fileOffsetMoved_ = true;
-    FileSystem& files = ActiveFileSystem();
+    FileSystem& files = *files_;
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     const std::uint64_t start = record * recordSize_;
     const std::size_t wanted = count * recordSize_;
@@ -234,41 +258,14 @@ void RecordFile::StartWriteBack() {
     if (position_ < writeBackFrom_) writeBackFrom_ = position_;
     syncedAheadTo_ = std::min(syncedAheadTo_, position_);
     if (position_ == writeBackFrom_) return;
-    ActiveFileSystem().StartWriteBack(file_, writeBackFrom_, position_ - writeBackFrom_);
+    files_->StartWriteBack(file_, writeBackFrom_, position_ - writeBackFrom_);
     writeBackFrom_ = position_;
-    if (position_ - syncedAheadTo_ >= kSyncAheadBytes) StartSyncAhead();
-}
-
-void RecordFile::StartSyncAhead() {
-    if (!backgroundSync_) backgroundSync_ = std::make_unique<BackgroundSync>();
-    BackgroundSync& sync = *backgroundSync_;
-    if (sync.running) return;
-    if (sync.thread.joinable()) sync.thread.join();
-    // After a failure Sync has the news; more syncs ahead would not help.
-    if (sync.failure != io::kSuccess) return;
-    sync.running = true;
-    try {
-        sync.thread = std::thread([&sync, &files = ActiveFileSystem(), file = file_] {
-            if (const int code = files.SyncAhead(file)) sync.failure = code;
-            sync.running = false;
-        });
-    } catch (const std::system_error&) {
-        // No thread to spare: Sync forces it all in the end.
-        sync.running = false;
-        return;
-    }
-    syncedAheadTo_ = position_;
-}
-
-int RecordFile::AwaitSyncAhead() noexcept {
-    if (!backgroundSync_) return io::kSuccess;
-    if (backgroundSync_->thread.joinable()) backgroundSync_->thread.join();
-    return backgroundSync_->failure;
+    if (position_ - syncedAheadTo_ >= kSyncAheadBytes && syncAhead_.Start(*files_, file_)) syncedAheadTo_ = position_;
 }
 
 void RecordFile::StoreBytes(const std::uint8_t* bytes, std::size_t count) {
     PlaceFileOffset();
-    FileSystem& files = ActiveFileSystem();
+    FileSystem& files = *files_;
     std::size_t stored = 0;
     while (stored < count) {
         std::size_t put = 0;
@@ -277,6 +274,7 @@ void RecordFile::StoreBytes(const std::uint8_t* bytes, std::size_t count) {
         if (put == 0) FailAfterPartialStore(io::kDiskFull, stored);
         stored += put;
         fileOffset_ += put;
+        synced_ = false;
     }
     position_ += count;
 }
@@ -290,7 +288,8 @@ void RecordFile::FailAfterPartialStore(int code, std::size_t stored) {
     const std::uint64_t kept = isStandardStream_ ? reached : reached / recordSize_ * recordSize_;
     // A part-record that cannot be cut off stays behind the whole records:
     // that failure is the one the file's content now shows.
-    const int trimFailure = kept != fileOffset_ ? ActiveFileSystem().Truncate(file_, kept) : io::kSuccess;
+    const int trimFailure = kept != fileOffset_ ? files_->Truncate(file_, kept) : io::kSuccess;
+    synced_ = false;
     position_ = kept;
     throw EInOutError(trimFailure != io::kSuccess ? trimFailure : code);
 }
@@ -298,18 +297,19 @@ void RecordFile::FailAfterPartialStore(int code, std::size_t stored) {
 void RecordFile::DiscardContents() {
     pendingBytes_ = 0;
     if (isStandardStream_) return;
-    Check(ActiveFileSystem().Truncate(file_, 0));
+    synced_ = false;
+    Check(files_->Truncate(file_, 0));
     position_ = 0;
     PlaceFileOffset();
 }
 
 void RecordFile::Sync() {
     Flush();
-    if (!status_.isRegular) return;
-    Check(AwaitSyncAhead());
-    FileSystem& files = ActiveFileSystem();
-    Check(files.Sync(file_));
-    if (!createdPath_.empty()) Check(files.SyncFolderEntry(createdPath_));
+    if (!status_.isRegular || synced_) return;
+    Check(syncAhead_.Await());
+    Check(files_->Sync(file_));
+    if (!createdPath_.empty()) Check(files_->SyncFolderEntry(createdPath_));
+    synced_ = true;
 }
 
 void RecordFile::Close() {
@@ -320,10 +320,10 @@ void RecordFile::Close() {
     } catch (const EInOutError& failure) {
         flushFailure = failure;
     }
-    AwaitSyncAhead();
+    syncAhead_.Await();
     const FileHandle file = file_;
     file_ = kNoFile;
-    const int code = ActiveFileSystem().Close(file);
+    const int code = files_->Close(file);
     if (flushFailure) throw *flushFailure;
     RaiseDeferredReadFailure();
     Check(code);

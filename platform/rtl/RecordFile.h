@@ -6,7 +6,7 @@
 // be cut off, the failure to cut it is the one raised. A standard stream is never
 // truncated: what reached it stays, as what lies before it is not ours.
 // Reads at positions of their own (ReadRecordsAt) may run on several threads
-// at once.
+// at once. A file is served to its end by the file system that opened it.
 #pragma once
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/BackgroundSync.h"
 #include "platform/rtl/FileSystem.h"
 
 namespace rtl {
@@ -33,9 +34,14 @@ public:
     static RecordFile Create(const std::string& path, unsigned recordSize, const RecordFile& source,
                              const std::vector<const RecordFile*>& busy = {});
 
-    // The process's standard input, for reading, or standard output, for
-    // writing.
-    static RecordFile OpenStandardStream(StandardStream stream, unsigned recordSize);
+    // The process's standard input, for reading.
+    static RecordFile OpenStandardInput(unsigned recordSize);
+
+    // The process's standard output, for writing. Refuses, before anything
+    // is written, when it is a regular file that is `source` itself or one
+    // of `busy`, as Create does; a terminal, a pipe or a device never is.
+    static RecordFile OpenStandardOutput(unsigned recordSize, const RecordFile& source,
+                                         const std::vector<const RecordFile*>& busy = {});
 
     // A new file for writing and then reading back, in the system's folder
     // for temporary files and only its owner's; it is gone once closed.
@@ -59,6 +65,10 @@ public:
     bool AtEnd();
     // Moves to record `record`; a position past the end is allowed.
     void Seek(std::uint64_t record);
+    // Moves the handle of a standard input that is a regular file to the
+    // end, where reading it through leaves it, for whatever reads on from
+    // the same descriptor; on any other file it does nothing.
+    void LeaveStandardInputAtEnd();
 
     // Reads up to `count` whole records into `buffer` and returns how many
     // were read: fewer at the end of the file, or when the system failed
@@ -95,7 +105,8 @@ public:
     static constexpr std::uint64_t kSyncAheadBytes = std::uint64_t{4} << 20;
     // Stores what is pending and forces it to stable storage, with the
     // folder entry of a file that Create made, once a sync ahead still
-    // running is over. A pipe or a terminal has no
+    // running is over; once that succeeded, a Sync with nothing stored
+    // since has nothing to force. A pipe or a terminal has no
     // storage to force: for them this is Flush.
     void Sync();
     // Drops what was written so far: the file is left empty. Of a standard
@@ -105,32 +116,42 @@ public:
     bool IsOpen() const { return file_ != kNoFile; }
 
 private:
-    RecordFile(FileHandle file, unsigned recordSize, const FileStatus& status, std::string createdPath = {});
+    RecordFile(FileSystem& files, FileHandle file, unsigned recordSize, const FileStatus& status,
+               std::string createdPath = {});
+    static RecordFile OnStandardStream(FileSystem& files, FileHandle file, unsigned recordSize,
+                                       const FileStatus& status);
+    // Closes `file` and refuses it, before anything is written to it, when
+    // it is `source` or one of `busy`.
+    static void RefuseFileInUse(FileSystem& files, FileHandle file, const FileStatus& status,
+                                const RecordFile& source, const std::vector<const RecordFile*>& busy);
 
     void AppendPending(const std::uint8_t* bytes, std::size_t count);
     void StoreBytes(const std::uint8_t* bytes, std::size_t count);
     void PlaceFileOffset();
     [[noreturn]] void FailAfterPartialStore(int code, std::size_t stored);
-    void StartSyncAhead();
-    // Waits for the sync ahead still running, if any; the first failure of one, or 0.
-    int AwaitSyncAhead() noexcept;
     void RaiseDeferredReadFailure();
 
+    // Everything below is the thread's that owns the file, but for what
+    // ReadRecordsAt reads (files_, file_, recordSize_, status_) and
+    // fileOffsetMoved_: the decrypt's reading threads use those while the
+    // owner calls nothing on the file but reads them too.
+    FileSystem* files_;            // the file system that opened the file
     FileHandle file_;
     unsigned recordSize_;
-    FileStatus status_;            // as found when opened
+    FileStatus status_;            // as found when opened; never changed, so other commands may compare it
     bool isStandardStream_ = false;
-    std::string createdPath_;      // the path of a file that Create made, else empty
+    std::string createdPath_;      // the folder entry that Create made, else empty
     std::uint64_t position_ = 0;   // bytes, always a whole number of records
     std::uint64_t fileOffset_ = 0; // where the handle's own offset stands
     std::unique_ptr<std::uint8_t[]> pending_;  // written, not yet stored
     std::size_t pendingBytes_ = 0;
     int deferredReadFailure_ = 0;  // a code that ReadRecords has yet to raise
     std::uint64_t writeBackFrom_ = 0;  // where the stored bytes not yet offered to StartWriteBack begin
-    struct BackgroundSync;
-    std::unique_ptr<BackgroundSync> backgroundSync_;  // made by the first sync ahead
+    BackgroundSync syncAhead_;
     std::uint64_t syncedAheadTo_ = 0;  // what the last sync ahead started covers
-    // Set by ReadRecordsAt, which may move the handle's offset.
+    bool synced_ = false;  // nothing stored or cut since the last Sync succeeded
+    // Set by ReadRecordsAt on any thread, which may move the handle's
+    // offset; taken back by the owner before its next positioned call.
     mutable std::atomic<bool> fileOffsetMoved_ = false;
 };
 

@@ -37,6 +37,7 @@ enum class Stream {
 struct CliSetup {
     Stream input = Stream::Null;
     Bytes inputBytes{};  // what a File or Pipe input holds
+    int inputDescriptor = -1;  // in place of the input above, e.g. the source opened by the test
     bool fedByTest = false;  // the test feeds a Pipe input itself, through Feed
     Stream output = Stream::File;
     std::string outputPath{};  // in place of a capture file, e.g. /dev/full
@@ -88,7 +89,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, workDir.Path().c_str());
         int inputPipe[2] = {-1, -1}, outputPipe[2] = {-1, -1};
-        switch (setup.input) {
+        if (setup.inputDescriptor >= 0)
+            posix_spawn_file_actions_adddup2(&actions, setup.inputDescriptor, STDIN_FILENO);
+        else switch (setup.input) {
         case Stream::Null: posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0); break;
         case Stream::File:
             WriteBytes(captures_.File("in"), setup.inputBytes);
@@ -343,6 +346,92 @@ INSTANTIATE_TEST_SUITE_P(
         MidStreamCase{"encryptAPipeWithNoTemporaryFolder", {"encrypt", "-"}, Stream::Pipe, &kPlain, nullptr, true,
                       &kNothing, "morvekcodec-cli: -: Fatal error: Invalid filename\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- standard output that is the source ----
+
+// Standard output opened on the source as a shell's `1<>FILE` (O_RDWR) or
+// `>>FILE` (O_APPEND) would, with standard input on it too where the source
+// is `-`.
+struct SourceAsOutputCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* sourceName;
+    int outputFlags;
+    bool sourceOnStandardInput;
+    const char* failureLine;
+};
+
+class SourceAsStandardOutput : public ::testing::TestWithParam<SourceAsOutputCase> {};
+
+TEST_P(SourceAsStandardOutput, IsRefusedBeforeAnythingIsWritten) {
+    const SourceAsOutputCase& c = GetParam();
+    TempDir dir;
+    WriteBytes(dir.File("plain"), kPlain);
+    WriteBytes(dir.File("coded"), kCoded);
+    const std::string source = dir.File(c.sourceName);
+    const Bytes before = ReadBytes(source);
+    const int output = ::open(source.c_str(), c.outputFlags | O_CLOEXEC);
+    const int input = c.sourceOnStandardInput ? ::open(source.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    ASSERT_GE(output, 0);
+    const CliRun run = RunCli(dir, c.args, {.inputDescriptor = input, .outputDescriptor = output});
+    ::close(output);
+    if (input >= 0) ::close(input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.failureLine);
+    EXPECT_TRUE(ReadBytes(source) == before) << "the source was written";
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"coded", "plain"}));
+}
+
+constexpr const char* kPlainIsTheOutput = "morvekcodec-cli: plain: Fatal error: Source and output are the same file\n";
+constexpr const char* kCodedIsTheOutput = "morvekcodec-cli: coded: Fatal error: Source and output are the same file\n";
+constexpr const char* kInputIsTheOutput = "morvekcodec-cli: -: Fatal error: Source and output are the same file\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirections, SourceAsStandardOutput,
+    ::testing::Values(
+        SourceAsOutputCase{"encryptOpenForReadingAndWriting", {"encrypt", "-c", "plain"}, "plain", O_RDWR, false,
+                           kPlainIsTheOutput},
+        SourceAsOutputCase{"encryptAppended", {"encrypt", "-c", "plain"}, "plain", O_WRONLY | O_APPEND, false,
+                           kPlainIsTheOutput},
+        SourceAsOutputCase{"decryptOpenForReadingAndWriting", {"decrypt", "-c", "coded"}, "coded", O_RDWR, false,
+                           kCodedIsTheOutput},
+        SourceAsOutputCase{"decryptAppended", {"decrypt", "-c", "coded"}, "coded", O_WRONLY | O_APPEND, false,
+                           kCodedIsTheOutput},
+        SourceAsOutputCase{"encryptStandardInput", {"encrypt", "-"}, "plain", O_RDWR, true, kInputIsTheOutput},
+        SourceAsOutputCase{"decryptStandardInput", {"decrypt", "-"}, "coded", O_WRONLY | O_APPEND, true,
+                           kInputIsTheOutput}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a regular file as standard input ----
+
+// As in `{ morvekcodec-cli -c decrypt -; cat; } < file`: what reads on from
+// the descriptor finds it where reading the source through leaves it.
+TEST(ConsoleProgram, ARegularStandardInputIsLeftAtTheEndOfWhatWasRead) {
+    for (const char* command : {"decrypt", "encrypt"}) {
+        SCOPED_TRACE(command);
+        TempDir dir;
+        WriteBytes(dir.File("coded"), kCoded);
+        const int input = ::open(dir.File("coded").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(input, 0);
+        const CliRun run = RunCli(dir, {"-q", command, "-"}, {.inputDescriptor = input});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(::lseek(input, 0, SEEK_CUR), static_cast<off_t>(kCoded.size()));
+        ::close(input);
+    }
+}
+
+// ---- an output made through a dangling link ----
+
+TEST(ConsoleProgram, ADanglingLinkInTheOutputsPlaceLeadsToTheNewOutput) {
+    TempDir dir;
+    fs::create_directory(dir.File("elsewhere"));
+    WriteBytes(dir.File("plain"), kPlain);
+    fs::create_symlink("elsewhere/target", dir.File("plain_coded"));
+    const CliRun encrypt = RunCli(dir, {"-q", "encrypt", "plain"});
+    EXPECT_EQ(encrypt.status, 0) << encrypt.err;
+    EXPECT_TRUE(fs::is_symlink(dir.File("plain_coded")));
+    EXPECT_TRUE(IsCodingOf(ReadBytes(dir.File("elsewhere/target")), kPlain));
+}
 
 // ---- the temporary copy of a piped source ----
 

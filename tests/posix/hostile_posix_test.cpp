@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "commands/CommandFrame.h"
+#include "platform/rtl/FileSystem.h"
 #include "tests/support/CodedFiles.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/support/FrameScene.h"
 #include "tests/support/SystemCases.h"
 #include "tests/support/TestFiles.h"
@@ -157,6 +159,39 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputPlaceCase{"encryptFifo", OutputPlace::Fifo, true, "I/O error 1117"},
                       OutputPlaceCase{"decryptFifo", OutputPlace::Fifo, false, "I/O error 1117"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A new output made through links, one dangling link leading to another in
+// a second folder: the entry is made where the last one leads, exclusively,
+// and that folder is the one synced.
+TEST(NewOutputThroughLinks, IsMadeAndSyncedInTheFolderThatHoldsIt) {
+    for (const bool encrypt : {true, false}) {
+        SCOPED_TRACE(encrypt ? "encrypt" : "decrypt");
+        TempDir dir;
+        fs::create_directory(dir.File("elsewhere"));
+        const Bytes plain = RandomBytes(300, 14);
+        const std::string source = dir.File("source");
+        WriteBytes(source, encrypt ? plain : CodedFileOf(plain));
+        const commands::Command& command = CommandFor(encrypt);
+        fs::create_symlink("elsewhere/hop", source + command.outputSuffix);
+        fs::create_symlink("target", dir.File("elsewhere/hop"));
+        FaultyFileSystem files;
+        {
+            const rtl::ScopedFileSystem scoped(files);
+            EXPECT_EQ(RunOn(command, source), commands::SuccessText(command, source));
+        }
+        const std::string target = dir.File("elsewhere/target");
+        if (encrypt)
+            EXPECT_TRUE(IsCodingOf(ReadBytes(target), plain));
+        else
+            EXPECT_EQ(ReadBytes(target), plain);
+        std::vector<std::string> foldersSynced;
+        for (const CallRecord& call : files.Calls())
+            if (call.call == FileCall::SyncFolderEntry) foldersSynced.push_back(call.path);
+        ASSERT_EQ(foldersSynced.size(), 1u);
+        EXPECT_TRUE(fs::equivalent(fs::path(foldersSynced[0]).parent_path(), dir.File("elsewhere")))
+            << foldersSynced[0];
+    }
+}
 
 // A small file system of its own, made read-only once the files are in it.
 class ReadOnlyMount : public ::testing::Test {

@@ -121,9 +121,9 @@ int FaultyFileSystem::OpenForReading(const std::string& path, rtl::FileHandle& f
 }
 
 int FaultyFileSystem::OpenForWriting(const std::string& path, unsigned permissions, rtl::FileHandle& file,
-                                     bool& created) {
+                                     std::string& newEntry) {
     if (const Fault* fault = Enter(FileCall::OpenForWriting, path, 0)) return fault->code;
-    const int code = Real().OpenForWriting(path, permissions, file, created);
+    const int code = Real().OpenForWriting(path, permissions, file, newEntry);
     if (code == 0) Opened(file, path);
     return code;
 }

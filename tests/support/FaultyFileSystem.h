@@ -87,7 +87,8 @@ public:
     void TellNoIdentityOf(const std::string& path) { withoutIdentity_.insert(path); }
 
     int OpenForReading(const std::string& path, rtl::FileHandle& file) override;
-    int OpenForWriting(const std::string& path, unsigned permissions, rtl::FileHandle& file, bool& created) override;
+    int OpenForWriting(const std::string& path, unsigned permissions, rtl::FileHandle& file,
+                       std::string& newEntry) override;
     int OpenStandardStream(rtl::StandardStream stream, rtl::FileHandle& file) override;
     int CreateTemporaryFile(rtl::FileHandle& file) override;
     int Read(rtl::FileHandle file, void* buffer, std::size_t count, std::size_t& transferred) override;

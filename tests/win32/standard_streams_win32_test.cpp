@@ -83,6 +83,36 @@ Bytes ReadToEnd(HANDLE pipe) {
     return bytes;
 }
 
+// Starts the console program with `arguments` and the inheritable handles
+// `input` and `output` as its standard input and output; nothing when it
+// did not start.
+std::optional<PROCESS_INFORMATION> StartConsoleProgram(const std::vector<std::wstring>& arguments, HANDLE input,
+                                                       HANDLE output) {
+    std::wstring commandLine = Wide(MORVEK_CLI);
+    for (const std::wstring& argument : arguments) commandLine += L" " + argument;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                          &started))
+        return std::nullopt;
+    return started;
+}
+
+// Waits for the program `started` to end: its exit status.
+int ExitStatusOf(const PROCESS_INFORMATION& started) {
+    DWORD status = 0;
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+    ::GetExitCodeProcess(started.hProcess, &status);
+    ::CloseHandle(started.hProcess);
+    ::CloseHandle(started.hThread);
+    return static_cast<int>(status);
+}
+
 struct PipedRun {
     int exitStatus = -1;
     Bytes output;
@@ -94,21 +124,11 @@ PipedRun RunPiped(const std::vector<std::wstring>& arguments, const Bytes& input
     PipedRun run;
     const Pipe in = MakePipe(true);
     const Pipe out = MakePipe(false);
-    std::wstring commandLine = Wide(MORVEK_CLI);
-    for (const std::wstring& argument : arguments) commandLine += L" " + argument;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in.read;
-    startup.hStdOutput = out.write;
-    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION started{};
-    const bool ok = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                     &startup, &started);
+    const std::optional<PROCESS_INFORMATION> started = StartConsoleProgram(arguments, in.read, out.write);
     // Only the child holds these ends now, so each pipe ends when its writer closes it.
     ::CloseHandle(in.read);
     ::CloseHandle(out.write);
-    if (!ok) {
+    if (!started) {
         ::CloseHandle(in.write);
         ::CloseHandle(out.read);
         return run;
@@ -117,12 +137,7 @@ PipedRun RunPiped(const std::vector<std::wstring>& arguments, const Bytes& input
     run.output = ReadToEnd(out.read);
     writer.join();
     ::CloseHandle(out.read);
-    DWORD status = 0;
-    ::WaitForSingleObject(started.hProcess, INFINITE);
-    ::GetExitCodeProcess(started.hProcess, &status);
-    ::CloseHandle(started.hProcess);
-    ::CloseHandle(started.hThread);
-    run.exitStatus = static_cast<int>(status);
+    run.exitStatus = ExitStatusOf(*started);
     return run;
 }
 
@@ -152,6 +167,34 @@ TEST(PipedConsoleProgram, DecryptsFromAPipeToAPipeAsItComes) {
     EXPECT_TRUE(std::filesystem::is_empty(temporaryFolder.Path()));
 }
 
+// The file `path` opened with `access` and `flags`, for a child to inherit.
+HANDLE InheritableHandleOn(const std::string& path, DWORD access, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return ::CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                         flags, nullptr);
+}
+
+// Standard output on the source itself, as `1<>FILE` or `>>FILE` gives it:
+// refused before anything is written.
+TEST(ConsoleProgramOnFiles, RefusesAStandardOutputThatIsTheSource) {
+    const Bytes coded = CodedFileOf(kPlain);
+    for (const bool encrypt : {true, false}) {
+        SCOPED_TRACE(encrypt ? "encrypt" : "decrypt");
+        TempDir dir;
+        const std::string source = dir.File("source");
+        const Bytes before = encrypt ? kPlain : coded;
+        WriteBytes(source, before);
+        const HANDLE output = InheritableHandleOn(source, GENERIC_WRITE);
+        ASSERT_NE(output, INVALID_HANDLE_VALUE);
+        const std::optional<PROCESS_INFORMATION> started = StartConsoleProgram(
+            {L"-q", encrypt ? L"encrypt" : L"decrypt", L"-c", L"\"" + Wide(source) + L"\""}, nullptr, output);
+        ::CloseHandle(output);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(ExitStatusOf(*started), 1);
+        EXPECT_TRUE(ReadBytes(source) == before) << "the source was written";
+    }
+}
+
 // Puts `handle` in place of this process's standard stream `which` until
 // destroyed.
 class StandardHandleSetTo {
@@ -170,6 +213,33 @@ private:
 
 const commands::Endpoints kStandardStreams{commands::SourceEndpoint::StandardInput,
                                            commands::OutputEndpoint::StandardOutput};
+
+// A parent may hand over a disk file opened for overlapped use as standard
+// input: its reads are waited for, never left pending.
+TEST(StandardInput, OpenedForOverlappedUseIsDecodedWhole) {
+    TempDir dir;
+    const Bytes plain = RandomBytes(300'000, 23);
+    const std::string coded = dir.File("coded");
+    const std::string output = dir.File("output");
+    WriteBytes(coded, CodedFileOf(plain));
+    WriteBytes(output, {});
+    const HANDLE input = InheritableHandleOn(coded, GENERIC_READ, FILE_FLAG_OVERLAPPED);
+    const HANDLE outputFile = InheritableHandleOn(output, GENERIC_WRITE);
+    ASSERT_NE(input, INVALID_HANDLE_VALUE);
+    ASSERT_NE(outputFile, INVALID_HANDLE_VALUE);
+    ScriptedWindow window;
+    window.WillChoose("-");
+    {
+        StandardHandleSetTo standardInput(STD_INPUT_HANDLE, input);
+        StandardHandleSetTo standardOutput(STD_OUTPUT_HANDLE, outputFile);
+        commands::RunCommand(commands::DecryptCommand(), window, kStandardStreams);
+    }
+    ::CloseHandle(input);
+    ::CloseHandle(outputFile);
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown[0].text, commands::SuccessText(commands::DecryptCommand(), "-"));
+    EXPECT_TRUE(ReadBytes(output) == plain);
+}
 
 struct LimitCase {
     const char* name;

@@ -1,15 +1,18 @@
-// The file system on POSIX calls. Every errno becomes an I/O result code
-// here and nowhere else.
+// The file system on POSIX calls. Each errno becomes an I/O result code
+// through posix::CodeFromErrno.
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <climits>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/IoErrors.h"
 #include "platform/rtl/posix/ErrnoCodes.h"
+#include "platform/rtl/posix/WriteBack.h"
 
 namespace rtl {
 namespace {
@@ -18,28 +21,30 @@ int Fd(FileHandle file) { return static_cast<int>(file); }
 
 int LastCode() { return posix::CodeFromErrno(errno); }
 
-// Runs a read or a write, again when a signal interrupts it, and gives the
-// bytes it moved.
-template <class Transfer>
-int Retrying(Transfer transfer, std::size_t& transferred) {
-    ssize_t done;
+// Runs `call` again for as long as a signal interrupts it: its last result,
+// negative on failure with errno set.
+template <class Call>
+auto AgainWhenInterrupted(Call call) {
+    decltype(call()) result;
     do {
-        done = transfer();
-    } while (done < 0 && errno == EINTR);
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+// A read or a write: the bytes it moved.
+template <class Transfer>
+int Transferring(Transfer transfer, std::size_t& transferred) {
+    const ssize_t done = AgainWhenInterrupted(transfer);
     if (done < 0) return LastCode();
     transferred = static_cast<std::size_t>(done);
     return 0;
 }
 
-// Runs a call that returns -1 on failure, again when a signal interrupts
-// it.
+// A call that returns -1 on failure.
 template <class Call>
-int RetryingCall(Call call) {
-    int result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result < 0 ? LastCode() : 0;
+int Calling(Call call) {
+    return AgainWhenInterrupted(call) < 0 ? LastCode() : 0;
 }
 
 FileStatus StatusFrom(const struct stat& info) {
@@ -71,12 +76,26 @@ int OpenFailureCode(const std::string& path, int error) {
     return posix::CodeFromErrno(error);
 }
 
+// Links followed to the name of a new output, as many as Linux follows in
+// one path.
+constexpr int kMostLinks = 40;
+
+// The name that the symbolic link `link` holds, taken from the link's own
+// folder when relative; nothing when `link` is no link.
+std::optional<std::string> LinkTarget(const std::string& link) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) == target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    if (target.starts_with('/')) return target;
+    return ParentFolder(link) + "/" + target;
+}
+
 // Opens non-blocking, so that a FIFO without a writer does not hang us, then
 // makes the descriptor blocking. Returns 0 or an errno value.
 int OpenBlocking(const std::string& path, int flags, mode_t permissions, int& fd) {
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions);
-    } while (fd < 0 && errno == EINTR);
+    fd = AgainWhenInterrupted(
+        [&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions); });
     if (fd < 0) return errno;
     const int current = ::fcntl(fd, F_GETFL);
     if (current < 0 || ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK) < 0) {
@@ -96,23 +115,32 @@ public:
         return 0;
     }
 
-    int OpenForWriting(const std::string& path, unsigned permissions, FileHandle& file, bool& created) override {
+    int OpenForWriting(const std::string& path, unsigned permissions, FileHandle& file,
+                       std::string& newEntry) override {
         const auto mode = static_cast<mode_t>(permissions);
-        int fd;
-        created = true;
-        int error = OpenBlocking(path, O_WRONLY | O_CREAT | O_EXCL, mode, fd);
-        if (error == EEXIST) {
-            created = false;
-            error = OpenBlocking(path, O_WRONLY, 0, fd);
-            if (error == ENOENT) {
-                // A dangling link: create the file it names.
-                created = true;
-                error = OpenBlocking(path, O_WRONLY | O_CREAT, mode, fd);
+        // Each dangling link on the way leads to the next name to create.
+        std::string name = path;
+        for (int links = 0;; ++links) {
+            int fd;
+            int error = OpenBlocking(name, O_WRONLY | O_CREAT | O_EXCL, mode, fd);
+            if (error == 0) {
+                newEntry = name;
+                file = fd;
+                return 0;
             }
+            if (error != EEXIST) return OpenFailureCode(path, error);
+            // A file, or a link, is there: open what it leads to, if anything.
+            error = OpenBlocking(name, O_WRONLY, 0, fd);
+            if (error == 0) {
+                newEntry.clear();
+                file = fd;
+                return 0;
+            }
+            if (error != ENOENT) return OpenFailureCode(path, error);
+            if (links == kMostLinks) return OpenFailureCode(path, ELOOP);
+            // A link that another process replaced meanwhile is tried again.
+            if (const std::optional<std::string> target = LinkTarget(name)) name = *target;
         }
-        if (error) return OpenFailureCode(path, error);
-        file = fd;
-        return 0;
     }
 
     int OpenStandardStream(StandardStream stream, FileHandle& file) override {
@@ -143,17 +171,17 @@ public:
     }
 
     int Read(FileHandle file, void* buffer, std::size_t count, std::size_t& transferred) override {
-        return Retrying([&] { return ::read(Fd(file), buffer, count); }, transferred);
+        return Transferring([&] { return ::read(Fd(file), buffer, count); }, transferred);
     }
 
     int Write(FileHandle file, const void* buffer, std::size_t count, std::size_t& transferred) override {
-        return Retrying([&] { return ::write(Fd(file), buffer, count); }, transferred);
+        return Transferring([&] { return ::write(Fd(file), buffer, count); }, transferred);
     }
 
     int ReadAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count,
                std::size_t& transferred) override {
         if (offset > static_cast<std::uint64_t>(INT64_MAX)) return io::kFileTooLarge;
-        return Retrying([&] { return ::pread(Fd(file), buffer, count, static_cast<off_t>(offset)); }, transferred);
+        return Transferring([&] { return ::pread(Fd(file), buffer, count, static_cast<off_t>(offset)); }, transferred);
     }
 
     int Seek(FileHandle file, std::uint64_t offset) override {
@@ -169,25 +197,22 @@ public:
     }
 
     int Truncate(FileHandle file, std::uint64_t length) override {
-        return RetryingCall([&] { return ::ftruncate(Fd(file), static_cast<off_t>(length)); });
+        return Calling([&] { return ::ftruncate(Fd(file), static_cast<off_t>(length)); });
     }
 
     int Sync(FileHandle file) override {
-        return RetryingCall([&] { return ::fsync(Fd(file)); });
+        return Calling([&] { return ::fsync(Fd(file)); });
     }
 
-    // Linux queues the range for writing and returns. Its result is left
-    // aside: queueing only for writing leaves any failure of the write-back
-    // to be reported by the fsync of Sync.
     void StartWriteBack(FileHandle file, std::uint64_t offset, std::uint64_t length) override {
         if (offset > static_cast<std::uint64_t>(INT64_MAX) || length > static_cast<std::uint64_t>(INT64_MAX)) return;
-        ::sync_file_range(Fd(file), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+        posix::StartWriteBack(Fd(file), static_cast<off_t>(offset), static_cast<off_t>(length));
     }
 
     // Only the data and what is needed to read it back, such as the size:
     // the Sync at the end forces the rest.
     int SyncAhead(FileHandle file) override {
-        return RetryingCall([&] { return ::fdatasync(Fd(file)); });
+        return Calling([&] { return ::fdatasync(Fd(file)); });
     }
 
     int SyncFolderEntry(const std::string& path) override {

@@ -35,14 +35,29 @@ std::optional<std::wstring> WidePath(const std::string& path) {
     return win32::WideFromUtf8(path);
 }
 
-int Open(const std::string& path, DWORD access, DWORD disposition, FileHandle& file) {
+// Opens `path`; `existed` tells whether an OPEN_ALWAYS found the file there.
+int Open(const std::string& path, DWORD access, DWORD disposition, FileHandle& file, bool* existed = nullptr) {
     const std::optional<std::wstring> wide = WidePath(path);
     if (!wide) return ERROR_INVALID_NAME;
     const HANDLE handle =
         ::CreateFileW(wide->c_str(), access, kSharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastCode();
+    if (existed) *existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
     file = reinterpret_cast<FileHandle>(handle);
     return 0;
+}
+
+// The event that a pending read on this thread signals when it is done:
+// each thread's own, since several threads read one handle at once.
+HANDLE ThisThreadsReadEvent() {
+    struct Event {
+        HANDLE handle = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ~Event() {
+            if (handle) ::CloseHandle(handle);
+        }
+    };
+    thread_local const Event event;
+    return event.handle;
 }
 
 std::uint64_t Combine(DWORD high, DWORD low) { return static_cast<std::uint64_t>(high) << 32 | low; }
@@ -111,11 +126,13 @@ public:
 
     // A new file gets the permissions that Windows gives every new file in
     // its folder; the POSIX permission bits have no counterpart here.
-    int OpenForWriting(const std::string& path, unsigned, FileHandle& file, bool& created) override {
+    int OpenForWriting(const std::string& path, unsigned, FileHandle& file, std::string& newEntry) override {
         // Writing only, so that a program that shares writing but not
         // reading is no obstacle; the attributes give the file's status.
-        if (const int code = Open(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, file)) return code;
-        created = ::GetLastError() != ERROR_ALREADY_EXISTS;
+        bool existed = false;
+        if (const int code = Open(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, file, &existed))
+            return code;
+        newEntry = existed ? std::string() : path;
         return 0;
     }
 
@@ -173,18 +190,24 @@ public:
 
     // The offset travels in an OVERLAPPED. On a handle opened for
     // synchronous use, as all of ours are, the system runs such reads one at
-    // a time and moves the handle's offset past each.
+    // a time and moves the handle's offset past each. A standard input that
+    // its parent opened for overlapped use may leave the read pending: it
+    // is waited for here, before the buffer and the OVERLAPPED go.
     int ReadAt(FileHandle file, std::uint64_t offset, void* buffer, std::size_t count,
                std::size_t& transferred) override {
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(offset);
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        at.hEvent = ThisThreadsReadEvent();
         DWORD done = 0;
         const DWORD asked = static_cast<DWORD>(std::min(count, kLargestTransfer));
         if (!::ReadFile(Handle(file), buffer, asked, &done, &at)) {
+            DWORD error = ::GetLastError();
+            if (error == ERROR_IO_PENDING)
+                error = ::GetOverlappedResult(Handle(file), &at, &done, TRUE) ? ERROR_SUCCESS : ::GetLastError();
             // A read that starts at or past the end of the file.
-            if (::GetLastError() != ERROR_HANDLE_EOF) return LastCode();
-            done = 0;
+            if (error == ERROR_HANDLE_EOF) done = 0;
+            else if (error != ERROR_SUCCESS) return win32::CodeFromWindowsError(error);
         }
         transferred = done;
         return 0;

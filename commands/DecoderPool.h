@@ -6,9 +6,11 @@
 #pragma once
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,19 +46,25 @@ struct DecodedBlock {
     int failure;        // the code that stopped the reading; 0 when it did not fail
 };
 
-class BlockDecoders {
+// Starts a thread that runs `work`; raises std::system_error when the
+// system has none to spare.
+using ThreadStart = std::function<std::thread(std::function<void()> work)>;
+std::thread StartSystemThread(std::function<void()> work);
+
+class DecoderPool {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Starts `threads` threads on the blocks of `source` from cell
-    // `firstCell` on, cut as `shape` says; the first `allowed` blocks may be
-    // read.
-    BlockDecoders(const rtl::RecordFile& source, std::uint64_t firstCell, BlockShape shape, std::uint64_t allowed,
-                  unsigned threads);
-    // Waits for the threads to finish the blocks in hand, then ends them.
-    ~BlockDecoders();
-    BlockDecoders(const BlockDecoders&) = delete;
-    BlockDecoders& operator=(const BlockDecoders&) = delete;
+    // Starts `threads` threads through `start` on the blocks of `source`
+    // from cell `firstCell` on, cut as `shape` says; the first `allowed`
+    // blocks may be read. Where only some threads start, those decode all
+    // the blocks; where none does, the failure is raised.
+    DecoderPool(const rtl::RecordFile& source, std::uint64_t firstCell, BlockShape shape, std::uint64_t allowed,
+                  unsigned threads, const ThreadStart& start = StartSystemThread);
+    // Ends the threads once their reads in hand are back.
+    ~DecoderPool();
+    DecoderPool(const DecoderPool&) = delete;
+    DecoderPool& operator=(const DecoderPool&) = delete;
 
     // Lets the blocks before `blocks` be read.
     void Allow(std::uint64_t blocks);
@@ -65,12 +73,17 @@ public:
     std::optional<DecodedBlock> Await(std::uint64_t index, Clock::time_point deadline);
     // Gives block `index`'s buffers to a later block.
     void Release(std::uint64_t index);
+    // Asks the threads to stop before their next read, and waits until all
+    // have, or until `deadline`: whether all have.
+    bool Finish(Clock::time_point deadline);
 
 private:
+    // A worker owns a slot's bytes and block from taking its index up until
+    // it sets `ready`; the writer owns them from `ready` until Release.
     struct Slot {
         std::unique_ptr<std::uint8_t[]> bytes;
         DecodedBlock block{};
-        bool ready = false;
+        bool ready = false;  // under mutex_
     };
 
     Slot& SlotOf(std::uint64_t index) { return slots_[index % slots_.size()]; }
@@ -78,13 +91,19 @@ private:
     // Reads and decodes block `index` into `slot`, a read at a time through `cells`.
     void Decode(std::uint64_t index, Slot& slot, std::uint8_t* cells) const;
     void Stop() noexcept;
+    void AskToStop() noexcept;
+    // Counts a thread out, one that ended or never started.
+    void WorkerEnded();
 
+    // Set once by the constructor, read by every thread.
     const rtl::RecordFile& source_;
     const std::uint64_t firstCell_;
     const BlockShape shape_;
     std::vector<Slot> slots_;
-    std::vector<std::unique_ptr<std::uint8_t[]>> readBuffers_;  // one per thread
-    std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> readBuffers_;  // one per thread, that thread's alone
+    std::vector<std::thread> threads_;  // the writer's
+    // What follows is written under mutex_, by the writer (allowed_,
+    // released_, awaited_, stopping_) or by the workers (next_, working_).
     std::mutex mutex_;
     std::condition_variable blockWanted_;   // for the threads
     std::condition_variable blockDecoded_;  // for the taker
@@ -92,7 +111,10 @@ private:
     std::uint64_t next_ = 0;                // the next block a thread takes up
     std::uint64_t released_ = 0;            // blocks whose buffers are free again
     std::uint64_t awaited_ = 0;             // the block the taker waits for, or took last
-    bool stopping_ = false;
+    unsigned working_ = 0;                  // threads that have not ended
+    std::condition_variable workerEnded_;   // for the taker, once it asked them to stop
+    // Set under the mutex, read by the threads before each read without it.
+    std::atomic<bool> stopping_ = false;
 };
 
 }  // namespace commands

@@ -1,4 +1,6 @@
-#include "commands/BlockDecoders.h"
+#include "commands/DecoderPool.h"
+
+#include <system_error>
 
 #include "platform/rtl/IoErrors.h"
 
@@ -11,34 +13,67 @@ constexpr std::size_t kSlotsPerThread = 4;
 
 }  // namespace
 
-BlockDecoders::BlockDecoders(const rtl::RecordFile& source, std::uint64_t firstCell, BlockShape shape,
-                             std::uint64_t allowed, unsigned threads)
+std::thread StartSystemThread(std::function<void()> work) { return std::thread(std::move(work)); }
+
+DecoderPool::DecoderPool(const rtl::RecordFile& source, std::uint64_t firstCell, BlockShape shape,
+                         std::uint64_t allowed, unsigned threads, const ThreadStart& start)
     : source_(source), firstCell_(firstCell), shape_(shape), slots_(kSlotsPerThread * threads), allowed_(allowed) {
     // Left uninitialised: a small source touches only the little it fills.
     for (Slot& slot : slots_) slot.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(shape_.UnitsPerBlock());
     for (unsigned thread = 0; thread < threads; ++thread)
         readBuffers_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(shape_.CellsPerRead() * coded::kCellBytes));
-    try {
-        for (unsigned thread = 0; thread < threads; ++thread)
-            threads_.emplace_back([this, cells = readBuffers_[thread].get()] { Work(cells); });
-    } catch (...) {
-        Stop();
-        throw;
+    threads_.reserve(threads);
+    for (unsigned thread = 0; thread < threads; ++thread) {
+        {
+            const std::lock_guard lock(mutex_);
+            ++working_;
+        }
+        try {
+            threads_.push_back(start([this, cells = readBuffers_[thread].get()] { Work(cells); }));
+        } catch (const std::system_error&) {
+            WorkerEnded();
+            // A process or container limit: those that did start decode it all.
+            if (!threads_.empty()) break;
+            throw;
+        } catch (...) {
+            WorkerEnded();
+            Stop();
+            throw;
+        }
     }
 }
 
-BlockDecoders::~BlockDecoders() { Stop(); }
+DecoderPool::~DecoderPool() { Stop(); }
 
-void BlockDecoders::Stop() noexcept {
+void DecoderPool::AskToStop() noexcept {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     blockWanted_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
 }
 
-void BlockDecoders::Allow(std::uint64_t blocks) {
+void DecoderPool::Stop() noexcept {
+    AskToStop();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+}
+
+void DecoderPool::WorkerEnded() {
+    {
+        const std::lock_guard lock(mutex_);
+        --working_;
+    }
+    workerEnded_.notify_all();
+}
+
+bool DecoderPool::Finish(Clock::time_point deadline) {
+    AskToStop();
+    std::unique_lock lock(mutex_);
+    return workerEnded_.wait_until(lock, deadline, [this] { return working_ == 0; });
+}
+
+void DecoderPool::Allow(std::uint64_t blocks) {
     {
         const std::lock_guard lock(mutex_);
         if (blocks <= allowed_) return;
@@ -47,7 +82,7 @@ void BlockDecoders::Allow(std::uint64_t blocks) {
     blockWanted_.notify_all();
 }
 
-std::optional<DecodedBlock> BlockDecoders::Await(std::uint64_t index, Clock::time_point deadline) {
+std::optional<DecodedBlock> DecoderPool::Await(std::uint64_t index, Clock::time_point deadline) {
     std::unique_lock lock(mutex_);
     awaited_ = index;
     const Slot& slot = SlotOf(index);
@@ -55,7 +90,7 @@ std::optional<DecodedBlock> BlockDecoders::Await(std::uint64_t index, Clock::tim
     return slot.block;
 }
 
-void BlockDecoders::Release(std::uint64_t index) {
+void DecoderPool::Release(std::uint64_t index) {
     {
         const std::lock_guard lock(mutex_);
         SlotOf(index).ready = false;
@@ -64,11 +99,15 @@ void BlockDecoders::Release(std::uint64_t index) {
     blockWanted_.notify_all();
 }
 
-void BlockDecoders::Work(std::uint8_t* cells) {
+void DecoderPool::Work(std::uint8_t* cells) {
     for (;;) {
         std::unique_lock lock(mutex_);
         blockWanted_.wait(lock, [this] { return stopping_ || (next_ < allowed_ && next_ < released_ + slots_.size()); });
-        if (stopping_) return;
+        if (stopping_) {
+            lock.unlock();
+            WorkerEnded();
+            return;
+        }
         const std::uint64_t index = next_++;
         Slot& slot = SlotOf(index);
         lock.unlock();
@@ -82,10 +121,12 @@ void BlockDecoders::Work(std::uint8_t* cells) {
     }
 }
 
-void BlockDecoders::Decode(std::uint64_t index, Slot& slot, std::uint8_t* cells) const {
+void DecoderPool::Decode(std::uint64_t index, Slot& slot, std::uint8_t* cells) const {
     const std::uint64_t blockStart = firstCell_ + index * shape_.CellsPerBlock();
     DecodedBlock block{slot.bytes.get(), 0, 0, rtl::io::kSuccess};
     for (std::size_t read = 0; read < shape_.readsPerBlock; ++read) {
+        // Once the command is ending, the block is of no use.
+        if (stopping_) break;
         const rtl::RecordFile::RecordsRead got =
             source_.ReadRecordsAt(blockStart + block.cells, cells, shape_.CellsPerRead());
         const std::size_t units = got.records / coded::kCellsPerByte;
