@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "MainFormU/FormWindow.h"
+#include "MainFormU/FormOperations.h"
 #include "commands/CommandFrame.h"
 
 extern const std::string_view kMainFormUResource;  // MainFormU.form, compiled in by the build
@@ -19,11 +19,11 @@ TForm1::TForm1() {
 }
 
 void TForm1::Button1Click(vcl::TObject*) {
-    TFormWindow window(*OpenDialog1, vcl::TCursor::crAppStart);
+    TFormOperations window(*OpenDialog1, vcl::TCursor::crAppStart);
     commands::RunCommand(commands::DecryptCommand(), window);
 }
 
 void TForm1::Button2Click(vcl::TObject*) {
-    TFormWindow window(*OpenDialog1, vcl::TCursor::crHourGlass);
+    TFormOperations window(*OpenDialog1, vcl::TCursor::crHourGlass);
     commands::RunCommand(commands::EncryptCommand(), window);
 }

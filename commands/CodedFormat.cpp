@@ -14,11 +14,9 @@ constexpr std::uint64_t kUnitCombinations = std::uint64_t{kGroupCombinations} * 
 // Random bits whose last remainder falls below this are drawn again.
 constexpr std::uint32_t kRejectedBelow = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % kUnitCombinations);
 
-constexpr unsigned kGroupBytes = 4 * kCellBytes;
-constexpr unsigned kDigitOffset = 3 * kCellBytes;  // the digit cell follows three noise cells
-
-// Where the digit cell of group `group` (0 hundreds, 1 tens, 2 units) lies in a unit.
-constexpr unsigned DigitCellOffset(unsigned group) { return group * kGroupBytes + kDigitOffset; }
+// Where the digit cell lies in its group, and that of place `place` in a unit.
+constexpr unsigned kDigitOffset = DigitCell(0) * kCellBytes;
+constexpr unsigned DigitCellOffset(unsigned place) { return DigitCell(place) * kCellBytes; }
 using GroupImage = std::array<std::uint8_t, kGroupBytes>;
 
 // The stored form of a digit group, digit cell still 0, for every

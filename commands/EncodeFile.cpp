@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "commands/CodedFormat.h"
+#include "commands/ReadExactly.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/IoErrors.h"
 #include "platform/rtl/Random.h"
 
 namespace commands {
@@ -17,12 +17,7 @@ constexpr std::size_t kBytesPerBlock = 1 << 15;
 // as nothing of a source that could not be read is worth keeping.
 void ReadBlock(rtl::RecordFile& source, rtl::RecordFile& output, std::uint8_t* bytes, std::size_t count) {
     try {
-        for (std::size_t got = 0; got < count;) {
-            const std::size_t read = source.ReadRecords(bytes + got, count - got);
-            // The size was taken at the start; a source that shrank since ends early.
-            if (read == 0) throw rtl::EInOutError(rtl::io::kReadBeyondEndOfFile);
-            got += read;
-        }
+        ReadExactly(source, bytes, count);
     } catch (const rtl::Exception&) {
         try {
             output.DiscardContents();

@@ -1,6 +1,8 @@
 #include "console/ConsoleFrontEnd.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,8 +57,25 @@ constexpr std::string_view kStandardStreams = "-";
 
 enum class Request { Run, Help, Version };
 
+// A command of the console: the word that names it, the command of the
+// frame it runs on each file (none for test, which checks and writes
+// nothing), what the data it writes is called, and how large that output
+// is for a source of a given size.
+struct ConsoleCommand {
+    std::string_view word;
+    const commands::Command& (*frameCommand)();
+    std::string_view dataName;
+    std::uint64_t (*outputBytes)(std::uint64_t sourceBytes);
+};
+
+constexpr ConsoleCommand kCommands[] = {
+    {"encrypt", commands::EncryptCommand, "coded", commands::coded::CodedLength},
+    {"decrypt", commands::DecryptCommand, "decoded", commands::coded::WholeUnits},
+    {"test", nullptr, "", nullptr},
+};
+
 struct Invocation {
-    std::optional<std::string> command;
+    std::optional<std::string> commandWord;
     std::vector<std::string> files;
     bool toStandardOutput = false;
     bool quiet = false;
@@ -89,10 +108,10 @@ Request Parse(const std::vector<std::string>& args, Invocation& invocation) {
     bool optionsEnded = false;
     for (const std::string& arg : args) {
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            if (invocation.command)
+            if (invocation.commandWord)
                 invocation.files.push_back(arg);
             else
-                invocation.command = arg;
+                invocation.commandWord = arg;
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg[1] == '-') {
@@ -105,14 +124,17 @@ Request Parse(const std::vector<std::string>& args, Invocation& invocation) {
     return Request::Run;
 }
 
-void CheckComplete(const Invocation& invocation) {
-    if (!invocation.command) throw UsageProblem{"no command given"};
-    const std::string& command = *invocation.command;
-    if (command != "encrypt" && command != "decrypt" && command != "test")
-        throw UsageProblem{"unknown command '" + command + "'"};
+// The command that a complete invocation names.
+const ConsoleCommand& CheckComplete(const Invocation& invocation) {
+    if (!invocation.commandWord) throw UsageProblem{"no command given"};
+    const std::string& word = *invocation.commandWord;
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                      [&word](const ConsoleCommand& known) { return known.word == word; });
+    if (command == std::end(kCommands)) throw UsageProblem{"unknown command '" + word + "'"};
     if (invocation.files.empty()) throw UsageProblem{"no FILE given"};
-    if (invocation.command == "test" && invocation.toStandardOutput)
-        throw UsageProblem{"option '--stdout' does not go with test, which writes nothing"};
+    if (!command->frameCommand && invocation.toStandardOutput)
+        throw UsageProblem{"option '--stdout' does not go with " + word + ", which writes nothing"};
+    return *command;
 }
 
 int Refuse(std::ostream& err, const std::string& problem, int status) {
@@ -120,39 +142,31 @@ int Refuse(std::ostream& err, const std::string& problem, int status) {
     return status;
 }
 
-// How large the output on `path` will be, for the progress line.
-std::uint64_t ExpectedOutputBytes(bool encrypt, const std::string& path) {
-    const std::uint64_t bytes = FileBytes(path);
-    return encrypt ? commands::coded::kCellBytes + bytes * commands::coded::kUnitBytes
-                   : bytes / commands::coded::kUnitBytes;
-}
-
 // Runs the invocation's command on each of its files in turn.
-int RunFiles(const Invocation& invocation, std::ostream& out, std::ostream& err, Terminals terminals) {
-    const bool checks = invocation.command == "test";
-    const bool encrypt = invocation.command == "encrypt";
-    const commands::Command& command = encrypt ? commands::EncryptCommand() : commands::DecryptCommand();
+int RunFiles(const Invocation& invocation, const ConsoleCommand& consoleCommand, std::ostream& out,
+             std::ostream& err, Terminals terminals) {
     const auto& files = invocation.files;
     const bool anyFromStandardInput = std::find(files.begin(), files.end(), kStandardStreams) != files.end();
-    if (!checks && (invocation.toStandardOutput || anyFromStandardInput) && terminals.output)
-        return Refuse(err, std::string(encrypt ? "coded" : "decoded") + " data not written to a terminal", kAnyFailed);
+    if (consoleCommand.frameCommand && (invocation.toStandardOutput || anyFromStandardInput) && terminals.output)
+        return Refuse(err, std::string(consoleCommand.dataName) + " data not written to a terminal", kAnyFailed);
 
     ConsoleWindow window(out, err, invocation.quiet);
     for (const std::string& file : files) {
         const auto source = file == kStandardStreams ? commands::SourceEndpoint::StandardInput
                                                      : commands::SourceEndpoint::ChosenFile;
-        if (checks) {
+        if (!consoleCommand.frameCommand) {
             window.Offer({file, false, std::nullopt});
             commands::RunCheck(window, source);
             continue;
         }
+        const commands::Command& command = consoleCommand.frameCommand();
         const bool dataOnStandardOutput =
             invocation.toStandardOutput || source == commands::SourceEndpoint::StandardInput;
         ConsoleFile offered{file, dataOnStandardOutput, std::nullopt};
         // Progress is seen from the side, in the output file's growth.
         if (terminals.error && !dataOnStandardOutput)
-            offered.progress = ProgressTarget{*invocation.command, file + command.outputSuffix,
-                                              ExpectedOutputBytes(encrypt, file), terminals.errorRedraw};
+            offered.progress = ProgressTarget{std::string(consoleCommand.word), file + command.outputSuffix,
+                                              consoleCommand.outputBytes(FileBytes(file)), terminals.errorRedraw};
         window.Offer(std::move(offered));
         commands::RunCommand(command, window,
                              {source, dataOnStandardOutput ? commands::OutputEndpoint::StandardOutput
@@ -166,17 +180,18 @@ int RunFiles(const Invocation& invocation, std::ostream& out, std::ostream& err,
 
 int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Terminals terminals) {
     Invocation invocation;
+    const ConsoleCommand* command = nullptr;
     try {
         switch (Parse(args, invocation)) {
         case Request::Help: out << kHelp; return kSuccess;
         case Request::Version: out << kVersion; return kSuccess;
         case Request::Run: break;
         }
-        CheckComplete(invocation);
+        command = &CheckComplete(invocation);
     } catch (const UsageProblem& problem) {
         return Refuse(err, problem.text, kUsageError);
     }
-    return RunFiles(invocation, out, err, terminals);
+    return RunFiles(invocation, *command, out, err, terminals);
 }
 
 }  // namespace console

@@ -12,6 +12,7 @@
 #include "commands/CommandFrame.h"
 #include "commands/DecoderPool.h"
 #include "tests/support/ReferenceDecoder.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;

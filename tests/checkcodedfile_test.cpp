@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
 #include "platform/rtl/IoErrors.h"
 #include "tests/support/CodedFiles.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/SystemFiles.h"
 #include "tests/support/TestFiles.h"
 
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"empty", [](Bytes& c) { c.clear(); }, "0: the count cell is cut short"},
         CheckCase{"threeBytes", [](Bytes& c) { c.resize(3); }, "0: the count cell is cut short"},
         CheckCase{"wrongCount", [](Bytes& c) { SetCell(c, 0, 24); }, "0: the count cell holds 24, the length calls for 36"},
-        CheckCase{"cutInAUnit", [](Bytes& c) { c.resize(4 + 48 + 20); },
+        CheckCase{"cutInAUnit", [](Bytes& c) { c.resize(commands::coded::CodedLength(1) + 20); },
                   "0: the count cell holds 36, the length calls for 12"},
         CheckCase{"unfinishedUnitAfterTheLast", [](Bytes& c) { c.insert(c.end(), {0, 0, 0, 0}); },
                   "148: an unfinished unit of 4 bytes"},

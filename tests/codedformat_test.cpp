@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
 #include "platform/rtl/Random.h"
 #include "tests/support/CodedFiles.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
@@ -28,7 +30,7 @@ Bytes EncryptThroughFrame(const TempDir& dir, const Bytes& source) {
 
 // Checks count, length, digit cells and the range of every noise cell.
 void ExpectCodedLayout(const Bytes& coded, const Bytes& source) {
-    ASSERT_EQ(coded.size(), 4 + 48 * source.size());
+    ASSERT_EQ(coded.size(), commands::coded::CodedLength(source.size()));
     EXPECT_EQ(CellAt(coded, 0), 12 * source.size());
     for (std::size_t j = 0; j < source.size(); ++j) {
         const unsigned byte = source[j];

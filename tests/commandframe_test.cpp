@@ -5,10 +5,12 @@
 #include <functional>
 #include <stdexcept>
 
+#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
 #include "platform/rtl/Random.h"
 #include "tests/support/CodedFiles.h"
 #include "tests/support/FrameScene.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/SystemCases.h"
 #include "tests/support/SystemFiles.h"
 #include "tests/support/TestFiles.h"
@@ -204,7 +206,7 @@ TEST(CommandFrame, AnExistingOutputIsOverwritten) {
     commands::RunCommand(commands::EncryptCommand(), window);
     commands::RunCommand(commands::DecryptCommand(), window);
 
-    EXPECT_EQ(fs::file_size(source + "_coded"), 4 + 48 * kSomeBytes.size());
+    EXPECT_EQ(fs::file_size(source + "_coded"), commands::coded::CodedLength(kSomeBytes.size()));
     EXPECT_EQ(ReadBytes(source + "_coded_decoded"), kSomeBytes);
 }
 
@@ -259,7 +261,7 @@ TEST(CommandFrame, ACommandStartedDuringADecryptRunsWholeAndLeavesTheOuterOneIts
     EXPECT_EQ(window.shown[0].text, "Файл " + inner + " успешно зашифрован :)!");
     EXPECT_EQ(window.shown[1].text, "Файл " + outer + " успешно расшифрован :)!");
     EXPECT_EQ(ReadBytes(outer + "_decoded"), outerSource);
-    EXPECT_EQ(fs::file_size(inner + "_coded"), 4 + 48 * kSomeBytes.size());
+    EXPECT_EQ(fs::file_size(inner + "_coded"), commands::coded::CodedLength(kSomeBytes.size()));
 }
 
 

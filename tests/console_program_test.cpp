@@ -3,51 +3,15 @@
 // terminals are in the system's own folder.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
-#include <filesystem>
 
-#include "tests/support/ChildProcess.h"
 #include "tests/support/CodedFiles.h"
+#include "tests/support/ConsoleRuns.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
-namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    Bytes out;
-    std::string err;
-};
-
-// Runs the console program with `args` in the folder `workDir`, standard
-// output and standard error captured apart.
-CliRun RunCli(const TempDir& workDir, const std::vector<std::string>& args) {
-    TempDir captures;
-    const std::string outPath = captures.File("out"), errPath = captures.File("err");
-    ChildProcess program(MORVEK_CLI, args, Utf8FromPath(workDir.Path()), outPath, errPath);
-    if (!program.Started()) {
-        ADD_FAILURE() << "cannot start " << MORVEK_CLI;
-        return {};
-    }
-    CliRun run;
-    run.status = program.Wait();
-    run.out = ReadBytes(outPath);
-    const Bytes err = ReadBytes(errPath);
-    run.err.assign(err.begin(), err.end());
-    return run;
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(Utf8FromPath(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // "morvekcodec-cli" and a version such as 1.0.0, on one line.
 bool IsVersionLine(const std::string& text) {

@@ -3,12 +3,13 @@
 // and those with its standard streams in posix/console_program_test.cpp.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
+#include "commands/CodedFormat.h"
 #include "console/ConsoleFrontEnd.h"
 #include "tests/support/CodedFiles.h"
+#include "tests/support/ConsoleRuns.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
@@ -29,13 +30,6 @@ FrontEndRun RunInProcess(const std::vector<std::string>& args, console::Terminal
     std::ostringstream out, err;
     const int status = console::RunFrontEnd(args, out, err, terminals);
     return {status, out.str(), err.str()};
-}
-
-std::vector<std::string> Names(const TempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(Utf8FromPath(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Replaces the word EXISTING in `args` with the path of a file that exists.
@@ -62,7 +56,7 @@ TEST_P(UsageError, GivesStatusTwoTheProblemAndWhereToFindHelpAndTouchesNothing) 
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string("morvekcodec-cli: ") + GetParam().problem + "\n" + kTryHelp);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"existing"});
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"existing"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,7 +103,7 @@ TEST(ConsoleFrontEnd, EachFailureLineNamesItsFileAndTheOthersStillRun) {
     EXPECT_EQ(run.out, "Файл " + good + " успешно зашифрован :)!\nФайл " + good + "_coded успешно зашифрован :)!\n");
     EXPECT_EQ(run.err, "morvekcodec-cli: " + folder + ": Fatal error: File access denied\n" +
                            "morvekcodec-cli: " + absent + ": Fatal error: File not found\n");
-    EXPECT_EQ(fs::file_size(good + "_coded_coded"), 4 + 48 * fs::file_size(good + "_coded"));
+    EXPECT_EQ(fs::file_size(good + "_coded_coded"), commands::coded::CodedLength(fs::file_size(good + "_coded")));
 }
 
 TEST(ConsoleFrontEnd, QuietLeavesOutTheSuccessLinesOnly) {
@@ -141,7 +135,7 @@ TEST(ConsoleFrontEnd, TestSaysOkForACodedFileAndNamesTheFirstFaultOfAnotherWriti
     EXPECT_EQ(run.out, good + ": OK\n" + good + ": OK\n");
     EXPECT_EQ(run.err, "morvekcodec-cli: " + damaged +
                            ": Fatal error: Not a coded file at offset 20: noise cell 9, not in 0..8\n");
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"damaged", "good"}));
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"damaged", "good"}));
     EXPECT_EQ(RunInProcess({"test", good}).status, 0);
 }
 
@@ -173,7 +167,7 @@ TEST_P(OutputOnATerminal, RefusesCodedAndDecodedDataBeforeTouchingAnything) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, std::string("morvekcodec-cli: ") + GetParam().problem + "\n" + kTryHelp);
-        EXPECT_EQ(Names(dir), std::vector<std::string>{"existing"});
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"existing"});
     } else {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");

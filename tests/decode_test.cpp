@@ -10,6 +10,7 @@
 #include "platform/rtl/IoErrors.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ReferenceDecoder.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;

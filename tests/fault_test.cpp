@@ -3,10 +3,12 @@
 // holds exactly what was stored before the failure.
 #include <gtest/gtest.h>
 
+#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
 #include "platform/rtl/IoErrors.h"
 #include "tests/support/CodedFiles.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/SystemFiles.h"
 #include "tests/support/TestFiles.h"
 
@@ -16,7 +18,6 @@ namespace {
 
 using testing_support::PrintTo;
 
-constexpr std::size_t kUnitBytes = 48;
 const Bytes kStaleOutput = {'s', 't', 'a', 'l', 'e'};
 
 // One command on one source.
@@ -111,9 +112,6 @@ public:
         ExpectOutputAfter(run, run.struck.back());
     }
 
-    // Units of the source whose cells all lie before `offset`.
-    static std::size_t UnitsBefore(std::uint64_t offset) { return offset < 4 ? 0 : (offset - 4) / kUnitBytes; }
-
     // What the output must hold when a failure struck `struck`.
     void ExpectOutputAfter(const CommandRun& run, const CallRecord& struck) const {
         if (!OutputTouchedBefore(run, struck)) {
@@ -132,7 +130,9 @@ public:
         else if (scenario_.encrypt)
             ExpectOutputStored(0);
         else
-            ExpectOutputHolds(struck.path == source_ ? UnitsBefore(struck.offset) : 0);
+            // The bytes of the units whose cells all lie before the failed read.
+            ExpectOutputHolds(
+                struck.path == source_ ? static_cast<std::size_t>(commands::coded::WholeUnits(struck.offset)) : 0);
     }
 
 private:

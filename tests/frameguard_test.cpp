@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 
+#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
 #include "platform/rtl/Exceptions.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
@@ -52,7 +54,7 @@ TEST_P(FrameGuard, ShowsTheFailureClosesBothFilesAndTheNextCommandRuns) {
     EXPECT_EQ(window.shown[0].text, GetParam().shown);
     EXPECT_EQ(window.shown[0].kind, commands::MessageKind::Error);
     EXPECT_EQ(window.shown[1].kind, commands::MessageKind::Information);
-    EXPECT_EQ(ReadBytes(source + "_coded").size(), 4u + 3 * 48);
+    EXPECT_EQ(ReadBytes(source + "_coded").size(), commands::coded::CodedLength(3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Throws, FrameGuard, ::testing::ValuesIn(kThrows),

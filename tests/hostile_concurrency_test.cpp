@@ -6,45 +6,18 @@
 #include <chrono>
 #include <thread>
 
+#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
 #include "commands/DecoderPool.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/CodedFiles.h"
+#include "tests/support/ConsoleRuns.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
 
 namespace {
-
-struct ProcessResult {
-    int exitStatus;
-    std::string out;
-    std::string err;
-};
-
-class ConsoleProcess {
-public:
-    // Starts the console front end with `command` on `file`; its output
-    // goes to files in `dir` named after `name`.
-    ConsoleProcess(const TempDir& dir, const std::string& name, const std::string& command, const std::string& file)
-        : outPath_(dir.File(name + ".out")),
-          errPath_(dir.File(name + ".err")),
-          program_(MORVEK_CLI, {command, file}, "", outPath_, errPath_) {}
-
-    ProcessResult Wait() {
-        if (!program_.Started()) return {-1, "", "not started"};
-        const int exitStatus = program_.Wait();
-        const Bytes out = ReadBytes(outPath_);
-        const Bytes err = ReadBytes(errPath_);
-        return {exitStatus, std::string(out.begin(), out.end()), std::string(err.begin(), err.end())};
-    }
-
-private:
-    std::string outPath_;
-    std::string errPath_;
-    ChildProcess program_;
-};
 
 class TwoConsoleProcesses : public ::testing::TestWithParam<bool> {};
 
@@ -58,12 +31,12 @@ TEST_P(TwoConsoleProcesses, OnTheSameSourceBothFinishAndLeaveAValidResult) {
     const commands::Command& command = encrypt ? commands::EncryptCommand() : commands::DecryptCommand();
     const std::string name = encrypt ? "encrypt" : "decrypt";
 
-    ConsoleProcess first(dir, "first", name, source);
-    ConsoleProcess second(dir, "second", name, source);
-    for (ProcessResult result : {first.Wait(), second.Wait()}) {
-        EXPECT_EQ(result.exitStatus, 0) << result.err;
-        EXPECT_EQ(result.out, commands::SuccessText(command, source) + "\n");
-        EXPECT_EQ(result.err, "");
+    RunningCli first("", {name, source});
+    RunningCli second("", {name, source});
+    for (const CliRun& run : {first.Finish(), second.Finish()}) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Text(run.out), commands::SuccessText(command, source) + "\n");
+        EXPECT_EQ(run.err, "");
     }
     EXPECT_EQ(ReadBytes(source), sourceBytes);
     const Bytes output = ReadBytes(source + command.outputSuffix);
@@ -128,7 +101,7 @@ TEST_P(NestedCommand, RefusesAnOutputThatTheOuterCommandHasOpen) {
     // A slow read of the second block: the outer decrypt, waiting for it,
     // lets the window in with its first block stored.
     FaultyFileSystem files;
-    files.BeforeReadAt(4 + 48 * commands::kBlockShape.UnitsPerBlock(),
+    files.BeforeReadAt(commands::coded::CodedLength(commands::kBlockShape.UnitsPerBlock()),
                        [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
     WindowThatStartsAnother window(c.inner(), innerChoice, output);
     window.WillChoose(source);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
 #include "tests/support/CodedFiles.h"
 #include "tests/support/FaultyFileSystem.h"
@@ -26,11 +26,6 @@ using testing_support::RunOn;
 std::string RunOn(const commands::Command& command, const std::string& path, FaultyFileSystem& files) {
     rtl::ScopedFileSystem scoped(files);
     return RunOn(command, path);
-}
-
-void Append(const std::string& path, const Bytes& bytes) {
-    std::ofstream file(PathFromUtf8(path), std::ios::binary | std::ios::app);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A source whose length changes just before the chosen read.
@@ -75,17 +70,18 @@ TEST_P(SourceChangesWhileRead, CodesTheSourceAsFoundOrReportsItsEnd) {
 }
 
 constexpr const char* kReadBeyond = "Read beyond end of file";
+using commands::coded::CodedLength;
 
 INSTANTIATE_TEST_SUITE_P(
     Hostile, SourceChangesWhileRead,
     ::testing::Values(ChangingSourceCase{"encryptShrinks", true, 200'000, 2, 150'000, 0, kReadBeyond},
                       ChangingSourceCase{"encryptShrinksToNothing", true, 100, 1, 0, 0, kReadBeyond},
                       ChangingSourceCase{"encryptGrows", true, 40'000, 1, 0, 1'000, nullptr},
-                      ChangingSourceCase{"decryptShrinksInAUnit", false, 100, 1, 4 + 48 * 40 + 20, 0, kReadBeyond},
-                      ChangingSourceCase{"decryptShrinksToAUnitEnd", false, 100, 1, 4 + 48 * 40, 0, nullptr},
+                      ChangingSourceCase{"decryptShrinksInAUnit", false, 100, 1, CodedLength(40) + 20, 0, kReadBeyond},
+                      ChangingSourceCase{"decryptShrinksToAUnitEnd", false, 100, 1, CodedLength(40), 0, nullptr},
                       // The end was tested before the source shrank, so a cell is missing.
                       ChangingSourceCase{"decryptShrinksToItsCount", false, 100, 1, 4, 0, kReadBeyond},
-                      ChangingSourceCase{"decryptGrows", false, 100, 1, 0, 48 * 7, nullptr}),
+                      ChangingSourceCase{"decryptGrows", false, 100, 1, 0, 7 * commands::coded::kUnitBytes, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class FolderAsSource : public ::testing::TestWithParam<bool> {};

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <map>
 
+#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/SystemFiles.h"
 #include "tests/support/TestFiles.h"
 
@@ -17,9 +19,8 @@ namespace {
 
 constexpr std::uint64_t k2GiB = std::uint64_t{1} << 31;
 constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
-constexpr std::uint64_t kUnitBytes = 48;
-// Enough units for the coded file (4 + 48 per unit) to end a little past 4 GiB.
-constexpr std::uint64_t kUnits = k4GiB / kUnitBytes + 8;
+// Enough units for the coded file to end a little past 4 GiB.
+constexpr std::uint64_t kUnits = k4GiB / commands::coded::kUnitBytes + 8;
 
 // Byte offset of digit cell `k` (1..3) of unit `unit`.
 std::uint64_t DigitOffset(std::uint64_t unit, unsigned k) { return 16 * (3 * unit + k); }
@@ -27,10 +28,10 @@ std::uint64_t DigitOffset(std::uint64_t unit, unsigned k) { return 16 * (3 * uni
 class SparseCodedFile {
 public:
     explicit SparseCodedFile(const std::string& path) {
-        CreateSparseFile(path, 4 + kUnitBytes * kUnits);
+        CreateSparseFile(path, commands::coded::CodedLength(kUnits));
         file_.open(PathFromUtf8(path), std::ios::binary | std::ios::in | std::ios::out);
         EXPECT_TRUE(file_.is_open());
-        WriteCell(0, static_cast<std::uint32_t>(12 * kUnits));
+        WriteCell(0, static_cast<std::uint32_t>(commands::coded::kCellsPerByte * kUnits));
     }
 
     // Spells `byte` in the digit cells of `unit`; its noise cells stay 0.
@@ -58,7 +59,7 @@ TEST(LargeCodedFile, DecodesTheCellsAroundTheTwoAndFourGibOffsets) {
     // and the last unit, whose last cell ends the file.
     std::map<std::uint64_t, std::uint8_t> spelled;
     for (const std::uint64_t boundary : {k2GiB, k4GiB}) {
-        const std::uint64_t across = (boundary - 4) / kUnitBytes;
+        const std::uint64_t across = commands::coded::WholeUnits(boundary);
         for (std::uint64_t unit = across - 2; unit <= across + 2; ++unit)
             spelled[unit] = static_cast<std::uint8_t>(255 - spelled.size() * 7);
     }

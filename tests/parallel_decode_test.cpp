@@ -22,6 +22,7 @@
 #include "tests/support/CodedFiles.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ReferenceDecoder.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
@@ -234,11 +235,6 @@ TEST_P(WriteAndReadFailures, TheFirstInTheFileIsReportedAndTheOutputHoldsWhatCam
 
 INSTANTIATE_TEST_SUITE_P(Parallel, WriteAndReadFailures, ::testing::ValuesIn(kWriteAndRead),
                          [](const auto& info) { return std::string(info.param.name); });
-
-void Append(const std::string& path, const Bytes& bytes) {
-    std::ofstream file(PathFromUtf8(path), std::ios::binary | std::ios::app);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A source whose length changes just before the first read of a block.
 struct ChangeCase {

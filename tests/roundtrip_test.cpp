@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
@@ -37,7 +39,8 @@ TEST_P(RoundTrip, DecryptingTheCodedFileGivesTheSourceBack) {
     ASSERT_EQ(window.shown.size(), 2u);
     EXPECT_EQ(window.shown[0].text, "Файл " + source + " успешно зашифрован :)!");
     EXPECT_EQ(window.shown[1].text, "Файл " + source + "_coded успешно расшифрован :)!");
-    EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(source + "_coded")), 4 + 48 * GetParam().source.size());
+    EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(source + "_coded")),
+              commands::coded::CodedLength(GetParam().source.size()));
     EXPECT_EQ(ReadBytes(source + "_coded_decoded"), GetParam().source);
 }
 

@@ -40,6 +40,18 @@ TBorderIcons BorderIconsNamed(const TFormProperty& property) {
 
 TForm::~TForm() { DestroyComponents(); }
 
+std::vector<TControl*> TForm::TopAlignedControls() const {
+    std::vector<TControl*> aligned;
+    for (TControl* control : Controls())
+        if (control->Align == alTop) aligned.push_back(control);
+    std::stable_sort(aligned.begin(), aligned.end(), [](auto* a, auto* b) { return a->Bounds.Top < b->Bounds.Top; });
+    return aligned;
+}
+
+int TForm::ScalingTextHeight(int pixelsPerInch, int fontTextHeight) const {
+    return pixelsPerInch == PixelsPerInch ? TextHeight : fontTextHeight;
+}
+
 void TForm::SetProperty(const TFormProperty& property) {
     const std::string& name = property.name;
     if (name == "BorderIcons") BorderIcons = BorderIconsNamed(property);

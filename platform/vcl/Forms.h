@@ -64,6 +64,16 @@ public:
 
     void Show();
 
+    // The top-aligned controls in the order they stack: by their designed
+    // tops, those of equal tops in tab order.
+    std::vector<TControl*> TopAlignedControls() const;
+
+    // The height of text that the controls are scaled by, where the form's
+    // font at `pixelsPerInch` has text `fontTextHeight` high: the designed
+    // TextHeight at the designed density, so that the form keeps its exact
+    // design there, and the font's own elsewhere.
+    int ScalingTextHeight(int pixelsPerInch, int fontTextHeight) const;
+
     void SetProperty(const TFormProperty& property) override;
 
 protected:

@@ -16,9 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
 #include "tests/support/CodedFiles.h"
 #include "tests/support/FrameScene.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/SystemCases.h"
 #include "tests/support/TestFiles.h"
 
@@ -256,7 +258,7 @@ TEST(CommandFrame, AnExistingOutputKeepsItsOwnMode) {
     ASSERT_EQ(outcome.shown.size(), 1u);
     EXPECT_EQ(outcome.shown[0].kind, commands::MessageKind::Information);
     EXPECT_EQ(Permissions(output), 0664u);
-    EXPECT_EQ(fs::file_size(output), 4 + 48 * kSomeBytes.size());
+    EXPECT_EQ(fs::file_size(output), commands::coded::CodedLength(kSomeBytes.size()));
 }
 
 TEST(CommandFrame, AnOutputCreatedThroughADanglingLinkGetsNoMorePermissionBitsEither) {
@@ -267,7 +269,7 @@ TEST(CommandFrame, AnOutputCreatedThroughADanglingLinkGetsNoMorePermissionBitsEi
     ASSERT_EQ(outcome.shown.size(), 1u);
     EXPECT_EQ(outcome.shown[0].kind, commands::MessageKind::Information);
     EXPECT_EQ(Permissions(scene.Path("target")), 0600u);
-    EXPECT_EQ(fs::file_size(scene.Path("target")), 4 + 48 * kSomeBytes.size());
+    EXPECT_EQ(fs::file_size(scene.Path("target")), commands::coded::CodedLength(kSomeBytes.size()));
 }
 
 // ---- a write that the system refuses ----

@@ -2,7 +2,6 @@
 // a full device and a terminal, and the temporary copy of a piped source.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -14,7 +13,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "commands/CodedFormat.h"
 #include "tests/support/CodedFiles.h"
+#include "tests/support/ConsoleRuns.h"
 #include "tests/support/TestFiles.h"
 
 extern char** environ;
@@ -45,20 +46,11 @@ struct CliSetup {
     std::string temporaryFolder{};  // in place of a fresh, empty one
 };
 
-struct CliRun {
-    int status = -1;  // 128 + the signal when one ended it
-    Bytes out;
-    std::string err;
+// A run whose status is 128 + the signal when one ended it, and what it
+// left in its temporary folder.
+struct SpawnedRun : CliRun {
     std::vector<std::string> leftInTemporaryFolder;
 };
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The process's environment with TMPDIR naming `folder`.
 std::vector<std::string> EnvironmentWithTemporaryFolder(const std::string& folder) {
@@ -161,8 +153,8 @@ public:
         }
     }
 
-    CliRun Finish() {
-        CliRun run;
+    SpawnedRun Finish() {
+        SpawnedRun run;
         if (pid_ < 0) {
             ADD_FAILURE() << "cannot start " << MORVEK_CLI;
             return run;
@@ -194,11 +186,9 @@ private:
     std::thread feeder_;
 };
 
-CliRun RunCli(const TempDir& workDir, const std::vector<std::string>& args, const CliSetup& setup = {}) {
+SpawnedRun RunCli(const TempDir& workDir, const std::vector<std::string>& args, const CliSetup& setup) {
     return CliProcess(workDir, args, setup).Finish();
 }
-
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // ---- standard input and standard output ----
 
@@ -225,8 +215,9 @@ TEST_P(StandardStreams, CarryTheDataAloneAndLeaveNoFileBehind) {
     TempDir dir;
     WriteBytes(dir.File("plain"), kPlain);
     WriteBytes(dir.File("coded"), kCoded);
-    const CliRun run = RunCli(dir, c.args, {.input = c.input, .inputBytes = c.inputBytes ? *c.inputBytes : Bytes{},
-                                            .output = c.output});
+    const SpawnedRun run = RunCli(dir, c.args,
+                                  {.input = c.input, .inputBytes = c.inputBytes ? *c.inputBytes : Bytes{},
+                                   .output = c.output});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, c.successLine);
     if (c.expected == Expected::CodingOfPlain)
@@ -266,7 +257,7 @@ TEST(ConsoleProgram, AnEmptyPipeEncryptsToACountCellOfZero) {
 
 TEST(ConsoleProgram, TestChecksAPipedCodedFileAndSaysSoOnStandardOutput) {
     TempDir dir;
-    const CliRun run = RunCli(dir, {"test", "-"}, {.input = Stream::Pipe, .inputBytes = kCoded});
+    const SpawnedRun run = RunCli(dir, {"test", "-"}, {.input = Stream::Pipe, .inputBytes = kCoded});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Text(run.out), "-: OK\n");
     EXPECT_EQ(run.err, "");
@@ -296,7 +287,7 @@ TEST(ConsoleProgram, SeveralFilesToStandardOutputFollowOneAnotherInOrder) {
 
 // ---- failures in mid-stream ----
 
-const Bytes kCutCoded(kCoded.begin(), kCoded.begin() + 4 + 48 * 1000 + 20);
+const Bytes kCutCoded(kCoded.begin(), kCoded.begin() + commands::coded::CodedLength(1000) + 20);
 const Bytes kPlainBeforeTheCut(kPlain.begin(), kPlain.begin() + 1000);
 
 struct MidStreamCase {
@@ -317,12 +308,12 @@ TEST_P(FailureInMidStream, EndsWithTheFramesMessageAndStatusOne) {
     TempDir dir;
     WriteBytes(dir.File("plain"), kPlain);
     const std::string missingFolder = dir.File("no-such-folder");
-    const CliRun run = RunCli(dir, c.args,
-                              {.input = c.input,
-                               .inputBytes = c.inputBytes ? *c.inputBytes : Bytes{},
-                               .output = c.outputPath ? Stream::File : Stream::Pipe,
-                               .outputPath = c.outputPath ? c.outputPath : "",
-                               .temporaryFolder = c.withoutTemporaryFolder ? missingFolder : ""});
+    const SpawnedRun run = RunCli(dir, c.args,
+                                  {.input = c.input,
+                                   .inputBytes = c.inputBytes ? *c.inputBytes : Bytes{},
+                                   .output = c.outputPath ? Stream::File : Stream::Pipe,
+                                   .outputPath = c.outputPath ? c.outputPath : "",
+                                   .temporaryFolder = c.withoutTemporaryFolder ? missingFolder : ""});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.failureLine);
     if (c.expectedOut) {
@@ -469,7 +460,7 @@ TEST(ConsoleProgram, ThePipedSourceIsCopiedToANamelessFileOnlyItsOwnerMayOpen) {
     EXPECT_TRUE(S_ISREG(copy.st_mode));
 
     ::kill(process.Pid(), SIGKILL);
-    const CliRun run = process.Finish();
+    const SpawnedRun run = process.Finish();
     EXPECT_EQ(run.status, 128 + SIGKILL);
     EXPECT_TRUE(run.leftInTemporaryFolder.empty());
 }

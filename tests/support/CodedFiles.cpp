@@ -49,13 +49,13 @@ Bytes CodedFileOf(const Bytes& plain) {
 }
 
 ::testing::AssertionResult IsCodingOf(const Bytes& coded, const Bytes& plain) {
-    if (coded.size() != 4 + 48 * plain.size())
+    if (coded.size() != commands::coded::CodedLength(plain.size()))
         return ::testing::AssertionFailure() << coded.size() << " bytes for a source of " << plain.size();
     return IsCodingPrefix(coded, plain);
 }
 
 ::testing::AssertionResult IsCutShortCoding(const Bytes& coded, const Bytes& plain) {
-    if (coded.size() < 4 || coded.size() >= 4 + 48 * plain.size())
+    if (coded.size() < 4 || coded.size() >= commands::coded::CodedLength(plain.size()))
         return ::testing::AssertionFailure() << coded.size() << " bytes for a source of " << plain.size();
     return IsCodingPrefix(coded, plain);
 }

@@ -12,6 +12,7 @@
 
 #include "commands/CommandFrame.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/TestFiles.h"
 
 namespace testing_support {

@@ -1,6 +1,7 @@
 #include "tests/support/TestFiles.h"
 
 #include "commands/CommandFrame.h"
+#include "tests/support/ScriptedWindow.h"
 
 #include <algorithm>
 #include <fstream>
@@ -102,16 +103,9 @@ Bytes RandomBytes(std::size_t count, std::uint32_t seed) {
     return bytes;
 }
 
-std::optional<std::string> ScriptedWindow::ChooseFile(const std::string& title) {
-    titles.push_back(title);
-    if (choices_.empty()) return std::nullopt;
-    auto choice = std::move(choices_.front());
-    choices_.pop_front();
-    return choice;
-}
-
-void ScriptedWindow::ShowText(const std::string& text, commands::MessageKind kind) {
-    shown.push_back({text, kind});
+void Append(const std::string& path, const Bytes& bytes) {
+    std::ofstream file(PathFromUtf8(path), std::ios::binary | std::ios::app);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace testing_support

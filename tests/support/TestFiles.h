@@ -1,17 +1,14 @@
-// Helpers shared by the tests: UTF-8 paths, a scratch folder, whole-file
-// reads and writes, and a window that answers from a script.
+// Helpers shared by the tests: UTF-8 paths, a scratch folder, and whole-file
+// reads and writes.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "commands/WindowOperations.h"
 
 namespace testing_support {
 
@@ -62,28 +59,7 @@ std::string WriteCodedFile(const std::string& source, const Bytes& bytes);
 // but the last.
 std::string WriteCutCodedFile(const std::string& source, const Bytes& bytes);
 Bytes RandomBytes(std::size_t count, std::uint32_t seed);
-
-struct ShownText {
-    std::string text;
-    commands::MessageKind kind;
-};
-
-// Answers each ChooseFile with the next scripted path (nothing = cancel)
-// and records every text shown.
-class ScriptedWindow : public commands::WindowOperations {
-public:
-    void WillChoose(std::optional<std::string> path) { choices_.push_back(std::move(path)); }
-
-    std::optional<std::string> ChooseFile(const std::string& title) override;
-    void ShowText(const std::string& text, commands::MessageKind kind) override;
-    void ProcessMessages() override { ++dispatches; }
-
-    std::vector<std::string> titles;
-    std::vector<ShownText> shown;
-    int dispatches = 0;
-
-private:
-    std::deque<std::optional<std::string>> choices_;
-};
+// Adds `bytes` at the end of the file `path`.
+void Append(const std::string& path, const Bytes& bytes);
 
 }  // namespace testing_support

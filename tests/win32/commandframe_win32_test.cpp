@@ -12,7 +12,9 @@
 
 #include "commands/CommandFrame.h"
 #include "platform/rtl/win32/Utf16.h"
+#include "tests/support/ConsoleRuns.h"
 #include "tests/support/FrameScene.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/SystemCases.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/win32/Wide.h"
@@ -37,8 +39,6 @@ void Hold(Scene& scene, const std::string& path, std::vector<std::string> argume
 }
 
 void HoldWithoutSharing(Scene& scene, const std::string& path) { Hold(scene, path, {}); }
-
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 void MakeReadOnly(const std::string& path) {
     ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY)) << path;

@@ -13,6 +13,7 @@
 
 #include "commands/CommandFrame.h"
 #include "tests/support/CodedFiles.h"
+#include "tests/support/ScriptedWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/win32/Wide.h"
 

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "MainFormU/MainFormU.h"
+#include "commands/CodedFormat.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Random.h"
 #include "platform/vcl/qt/QtNative.h"
@@ -233,7 +234,7 @@ private slots:
         QTest::mouseClick(Button(Form1->Button2), Qt::LeftButton);
         ExpectNothingUnexpected(driver);
 
-        QCOMPARE(Contents(source + "_coded").value_or(Bytes()).size(), 4 + 48 * bytes.size());
+        QCOMPARE(Contents(source + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(bytes.size()));
         QCOMPARE(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
         QCOMPARE(driver.boxes.size(), 2u);
         QCOMPARE(driver.boxes[0].caption, QStringLiteral("Information"));
@@ -412,7 +413,7 @@ private slots:
         QCOMPARE(driver.boxes[0].text, "Файл " + Q(inner) + kSuccessEncrypted);
         QCOMPARE(driver.boxes[1].text, "Файл " + Q(outer) + kSuccessDecrypted);
         QCOMPARE(Contents(outer + "_decoded"), std::optional<Bytes>(outerBytes));
-        QCOMPARE(Contents(inner + "_coded").value_or(Bytes()).size(), 4u + 48 * 3);
+        QCOMPARE(Contents(inner + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(3));
         QCOMPARE(Q(Form1->OpenDialog1->FileName), Q(inner));
     }
 

@@ -9,11 +9,10 @@
 #include <QSettings>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <algorithm>
-#include <cerrno>
 #include <optional>
 
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/qt/ProgramName.h"
 #include "platform/vcl/qt/QtNative.h"
 
 namespace vcl {
@@ -131,13 +130,8 @@ QScrollArea* PlaceInScrollingClient(const TForm& form, QWidget& window) {
     auto* column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    std::vector<TControl*> aligned;
-    for (TControl* control : form.Controls())
-        if (control->Align == alTop) aligned.push_back(control);
-    std::stable_sort(aligned.begin(), aligned.end(),
-                     [](auto* a, auto* b) { return a->Bounds.Top < b->Bounds.Top; });
     for (TControl* control : form.Controls()) WidgetOf(*control)->setParent(client);
-    for (TControl* control : aligned) {
+    for (TControl* control : form.TopAlignedControls()) {
         QWidget* widget = WidgetOf(*control);
         widget->setFixedHeight(widget->height());
         widget->setMinimumWidth(0);
@@ -173,7 +167,7 @@ void TForm::CreateNativeWindow() {
     QFont font(QString::fromUtf8(Font.Name));
     font.setPixelSize(MulDiv(-Font.Height, screenPixelsPerInch, PixelsPerInch));
     window->setFont(font);
-    const int textHeight = screenPixelsPerInch == PixelsPerInch ? TextHeight : QFontMetrics(font).height();
+    const int textHeight = ScalingTextHeight(screenPixelsPerInch, QFontMetrics(font).height());
     CreateChildWidgets(*this, window, textHeight, TextHeight);
     window->SetScroller(PlaceInScrollingClient(*this, *window));
     window->move(Bounds.Left, Bounds.Top);
@@ -195,7 +189,7 @@ void TApplication::Initialize() {
     // settings file; the program keeps no settings, so there is none.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, "/dev/null");
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, "/dev/null");
-    native_->argv[0] = program_invocation_name;
+    native_->argv[0] = ProgramName();
     native_->toolkit = std::make_unique<QApplication>(native_->argc, native_->argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/win32/FormWindow.h"
+#include "platform/vcl/win32/Win32Form.h"
 
 namespace vcl {
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/vcl/win32/Density.h"
 
+#include "platform/vcl/win32/Win32Native.h"
+
 namespace vcl {
 namespace {
 
@@ -24,10 +26,7 @@ TDensityCalls& Calls() {
 
 int DensityOf(HWND window) {
     if (const auto getDpiForWindow = Calls().getDpiForWindow) return static_cast<int>(getDpiForWindow(window));
-    HDC screen = GetDC(nullptr);
-    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return pixelsPerInch;
+    return GetDeviceCaps(TDeviceContext(nullptr).Handle(), LOGPIXELSX);
 }
 
 NONCLIENTMETRICSW NonClientMetricsAt(int pixelsPerInch) {

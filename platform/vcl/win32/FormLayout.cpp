@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cwchar>
 #include <functional>
-#include <vector>
 
 #include "platform/rtl/win32/Utf16.h"
-#include "platform/vcl/win32/FormWindow.h"
+#include "platform/vcl/win32/Win32Form.h"
 
 namespace vcl {
 namespace {
@@ -19,19 +18,11 @@ void ForEachControl(const TControl& parent, const std::function<void(TControl&)>
     }
 }
 
-std::vector<TControl*> TopAligned(const TForm& form) {
-    std::vector<TControl*> aligned;
-    for (TControl* control : form.Controls())
-        if (control->Align == alTop) aligned.push_back(control);
-    std::stable_sort(aligned.begin(), aligned.end(), [](auto* a, auto* b) { return a->Bounds.Top < b->Bounds.Top; });
-    return aligned;
-}
-
 // The height the form's controls take: the stack of the top-aligned ones,
 // or the lowest bottom of the others.
 int ContentHeight(const TForm& form) {
     int height = 0;
-    for (TControl* control : TopAligned(form)) height += NativeOf(*control).placed.Height;
+    for (TControl* control : form.TopAlignedControls()) height += NativeOf(*control).placed.Height;
     for (TControl* control : form.Controls()) {
         const TBounds& placed = NativeOf(*control).placed;
         if (control->Align == alNone) height = std::max(height, placed.Top + placed.Height);
@@ -54,7 +45,7 @@ void Layout(const TForm& form) {
     GetClientRect(window, &client);
 
     int top = -native.scrollPosition;
-    for (TControl* control : TopAligned(form)) {
+    for (TControl* control : form.TopAlignedControls()) {
         const int height = NativeOf(*control).placed.Height;
         SetWindowPos(HandleOf(*control), nullptr, 0, top, client.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
         top += height;
@@ -79,7 +70,7 @@ void ApplyDensity(const TForm& form, int pixelsPerInch) {
     HFONT font = CreateFontIndirectW(&design);
     if (!font) ThrowLastError("CreateFontIndirectW");
     native.textHeight = TextHeightOf(native.Handle(), font);
-    const int textHeight = pixelsPerInch == form.PixelsPerInch ? form.TextHeight : native.textHeight;
+    const int textHeight = form.ScalingTextHeight(pixelsPerInch, native.textHeight);
     SendMessageW(native.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     ForEachControl(form, [&](TControl& control) {
         TWin32Control& child = NativeOf(control);

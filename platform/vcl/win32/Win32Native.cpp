@@ -27,14 +27,32 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon, HIC
     if (!RegisterClassExW(&windowClass)) ThrowLastError("RegisterClassExW");
 }
 
+TDeviceContext::TDeviceContext(HWND window, HFONT font) : window_(window), dc_(GetDC(window)) {
+    if (font) previous_ = SelectObject(dc_, font);
+}
+
+TDeviceContext::~TDeviceContext() {
+    if (previous_) SelectObject(dc_, previous_);
+    ReleaseDC(window_, dc_);
+}
+
 int TextHeightOf(HWND window, HFONT font) {
-    HDC dc = GetDC(window);
-    const HGDIOBJ previous = SelectObject(dc, font);
+    const TDeviceContext dc(window, font);
     TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, previous);
-    ReleaseDC(window, dc);
+    GetTextMetricsW(dc.Handle(), &metrics);
     return metrics.tmHeight;
+}
+
+HWND DialogOwner() {
+    if (HWND active = GetActiveWindow()) return active;
+    return Application.MainForm() ? HandleOf(*Application.MainForm()) : nullptr;
+}
+
+MONITORINFO MonitorOf(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    return monitor;
 }
 
 }  // namespace vcl

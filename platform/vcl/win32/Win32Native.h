@@ -49,7 +49,30 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon, HIC
 
 HCURSOR CursorOf(TCursor cursor);
 
+// A device context of `window`, or of the whole screen for nullptr, with
+// `font` selected when one is given; released with itself.
+class TDeviceContext {
+public:
+    explicit TDeviceContext(HWND window, HFONT font = nullptr);
+    ~TDeviceContext();
+    TDeviceContext(const TDeviceContext&) = delete;
+    TDeviceContext& operator=(const TDeviceContext&) = delete;
+
+    HDC Handle() const { return dc_; }
+
+private:
+    const HWND window_;
+    const HDC dc_;
+    HGDIOBJ previous_ = nullptr;  // the font that `font` replaced
+};
+
 // The height of a line of text in `font`, as `window` shows it.
 int TextHeightOf(HWND window, HFONT font);
+
+// The window a dialog belongs to: the active one, else the main form.
+HWND DialogOwner();
+
+// The monitor that `window` is on, or the primary one.
+MONITORINFO MonitorOf(HWND window);
 
 }  // namespace vcl

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "MainFormU/MainFormU.h"
+#include "commands/CodedFormat.h"
 #include "platform/rtl/FileSystem.h"
 #include "platform/rtl/Random.h"
 #include "platform/rtl/win32/Utf16.h"
@@ -226,9 +227,8 @@ int DistinctColours(HICON icon, SIZE& size) {
     BITMAPINFO format{};
     format.bmiHeader = {sizeof format.bmiHeader, bitmap.bmWidth, -bitmap.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     std::vector<RGBQUAD> pixels(static_cast<std::size_t>(bitmap.bmWidth * bitmap.bmHeight));
-    HDC dc = GetDC(nullptr);
-    GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, dc);
+    GetDIBits(vcl::TDeviceContext(nullptr).Handle(), info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight),
+              pixels.data(), &format, DIB_RGB_COLORS);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
     std::set<DWORD> colours;
@@ -354,7 +354,7 @@ TEST_F(WindowTest, BothCommandsRunThroughTheDialogAndShareItsPath) {
     Click(Form1->Button2);
     ExpectNothingUnexpected(driver);
 
-    EXPECT_EQ(Contents(source + "_coded").value_or(Bytes()).size(), 4 + 48 * bytes.size());
+    EXPECT_EQ(Contents(source + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(bytes.size()));
     EXPECT_EQ(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
     ASSERT_EQ(driver.boxes.size(), 2u);
     EXPECT_EQ(driver.boxes[0].caption, L"Information");
@@ -511,7 +511,7 @@ TEST_F(WindowTest, CommandStartedDuringADecryptRunsInsideIt) {
     EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(inner) + kSuccessEncrypted);
     EXPECT_EQ(driver.boxes[1].text, L"Файл " + Wide(outer) + kSuccessDecrypted);
     EXPECT_EQ(Contents(outer + "_decoded"), std::optional<Bytes>(outerBytes));
-    EXPECT_EQ(Contents(inner + "_coded").value_or(Bytes()).size(), 4u + 48 * 3);
+    EXPECT_EQ(Contents(inner + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(3));
     EXPECT_EQ(Form1->OpenDialog1->FileName, inner);
 }
 
@@ -845,9 +845,7 @@ LONG MessageFontHeightAt96() {
 // Run in a test program of its own started at 120 pixels per inch: the form
 // and a message box at that density, found by `route`.
 void FormAndBoxFollowTheDensity(const DensityRoute& route) {
-    HDC screen = GetDC(nullptr);
-    ASSERT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 120) << "started at 120 pixels per inch";
-    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(GetDeviceCaps(vcl::TDeviceContext(nullptr).Handle(), LOGPIXELSX), 120) << "started at 120 pixels per inch";
     std::optional<vcl::TDensityCallsScope> withoutPerMonitorCalls;
     if (route.systemWide) withoutPerMonitorCalls.emplace(vcl::TDensityCalls{});
     vcl::Application.Initialize();

@@ -7,7 +7,7 @@
 #include "platform/rtl/win32/Utf16.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/win32/Density.h"
-#include "platform/vcl/win32/FormWindow.h"
+#include "platform/vcl/win32/Win32Form.h"
 
 namespace vcl {
 namespace {

@@ -1,6 +1,6 @@
 // What the parts of a form's window on Windows share: its state beside its
 // handle, its layout, scrolling and density (FormLayout.cpp), its window
-// class and messages (FormWindow.cpp), and the application's minimizing
+// class and messages (Win32Form.cpp), and the application's minimizing
 // (Application.cpp), which the main form's minimize box asks for.
 #pragma once
 

@@ -1,99 +1,17 @@
+// The message box on Windows: a dialog of its own, laid out at the density
+// of its screen.
 #include "platform/vcl/Dialogs.h"
 
 #include <windows.h>
-#include <commctrl.h>
-#include <commdlg.h>
 
 #include <algorithm>
 
 #include "platform/rtl/win32/Utf16.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/win32/Density.h"
 #include "platform/vcl/win32/Win32Native.h"
 
 namespace vcl {
 namespace {
-
-// The longest path that Windows accepts, 32,767 characters, and the
-// terminating zero.
-constexpr DWORD kPathCapacity = 32768;
-
-// The window a dialog belongs to: the active one, else the main form.
-HWND DialogOwner() {
-    if (HWND active = GetActiveWindow()) return active;
-    return Application.MainForm() ? HandleOf(*Application.MainForm()) : nullptr;
-}
-
-MONITORINFO MonitorOf(HWND window) {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    return monitor;
-}
-
-// Places the system's file dialog centred across the free area of the
-// active window's monitor, a third of the spare height above it: when it
-// first becomes active, and again whenever the dialog itself changes its
-// size, until the user moves or sizes it.
-class DialogPlacer {
-public:
-    explicit DialogPlacer(const RECT& area) : area_(area) {
-        current_ = this;
-        hook_ = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
-    }
-    ~DialogPlacer() {
-        Unhook();
-        current_ = nullptr;
-    }
-    DialogPlacer(const DialogPlacer&) = delete;
-    DialogPlacer& operator=(const DialogPlacer&) = delete;
-
-private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-        DialogPlacer* placer = current_;
-        const LRESULT next = CallNextHookEx(nullptr, code, wParam, lParam);
-        if (code == HCBT_ACTIVATE && placer) placer->Activated(reinterpret_cast<HWND>(wParam));
-        return next;
-    }
-
-    static LRESULT CALLBACK KeepPlaced(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                       DWORD_PTR data) {
-        if (message == WM_ENTERSIZEMOVE || message == WM_NCDESTROY) RemoveWindowSubclass(dialog, KeepPlaced, id);
-        const LRESULT result = DefSubclassProc(dialog, message, wParam, lParam);
-        const auto* change = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (message == WM_WINDOWPOSCHANGED && !(change->flags & SWP_NOSIZE))
-            reinterpret_cast<DialogPlacer*>(data)->Place(dialog);
-        return result;
-    }
-
-    void Activated(HWND dialog) {
-        wchar_t className[16] = {};
-        GetClassNameW(dialog, className, 16);
-        if (std::wstring_view(className) != L"#32770") return;
-        Unhook();
-        Place(dialog);
-        SetWindowSubclass(dialog, KeepPlaced, 0, reinterpret_cast<DWORD_PTR>(this));
-    }
-
-    void Place(HWND dialog) const {
-        RECT frame;
-        GetWindowRect(dialog, &frame);
-        const LONG width = frame.right - frame.left;
-        const LONG height = frame.bottom - frame.top;
-        SetWindowPos(dialog, nullptr, area_.left + (area_.right - area_.left - width) / 2,
-                     area_.top + (area_.bottom - area_.top - height) / 3, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-
-    void Unhook() {
-        if (hook_) UnhookWindowsHookEx(hook_);
-        hook_ = nullptr;
-    }
-
-    static inline DialogPlacer* current_ = nullptr;
-    RECT area_;
-    HHOOK hook_ = nullptr;
-};
 
 // What the box shows, and the font it made for it.
 struct BoxContent {
@@ -114,13 +32,10 @@ HWND AddChild(HWND box, const wchar_t* windowClass, const wchar_t* text, DWORD s
 }
 
 SIZE TextExtent(HWND box, HFONT font, const std::wstring& text, int wrapWidth) {
-    HDC dc = GetDC(box);
-    const HGDIOBJ previous = SelectObject(dc, font);
+    const TDeviceContext dc(box, font);
     RECT extent{0, 0, wrapWidth, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+    DrawTextW(dc.Handle(), text.c_str(), static_cast<int>(text.size()), &extent,
               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-    SelectObject(dc, previous);
-    ReleaseDC(box, dc);
     return {extent.right + 1, extent.bottom};  // + 1: a line that fits must not wrap
 }
 
@@ -188,36 +103,6 @@ struct alignas(DWORD) BoxTemplate {
 };
 
 }  // namespace
-
-bool TOpenDialog::Execute() {
-    if (Application.Terminated()) return false;
-    HWND owner = DialogOwner();
-    std::wstring path = rtl::win32::WideFromUtf8(FileName).value_or(std::wstring());
-    if (path.size() >= kPathCapacity) path.clear();
-    path.resize(kPathCapacity, L'\0');
-    const std::wstring title = rtl::win32::WideForDisplay(Title);
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = owner;
-    dialog.lpstrFile = path.data();
-    dialog.nMaxFile = kPathCapacity;
-    dialog.nFilterIndex = 1;
-    dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();  // the system's own title when none is set
-    // The dialog would otherwise make the chosen file's folder the process's
-    // current folder, which Windows then will not let anyone remove.
-    dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | (Options & ofHideReadOnly ? OFN_HIDEREADONLY : 0) |
-                   (Options & ofEnableSizing ? OFN_ENABLESIZING : 0);
-
-    const TNormalCursorScope normalCursor;
-    const DialogPlacer placer(MonitorOf(owner).rcWork);
-    if (!GetOpenFileNameW(&dialog)) {
-        // Zero when the user cancelled; else the dialog itself failed.
-        if (const DWORD error = CommDlgExtendedError()) throw EOpenDialogError(error);
-        return false;
-    }
-    FileName = rtl::win32::Utf8FromWide(path.c_str());
-    return true;
-}
 
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons, [[maybe_unused]] int helpContext) {
     if (Application.Terminated()) return TModalResult::mrNone;

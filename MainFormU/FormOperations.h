@@ -11,12 +11,12 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
 
-class TFormWindow final : public commands::WindowOperations {
+class TFormOperations final : public commands::WindowOperations {
 public:
-    TFormWindow(vcl::TOpenDialog& dialog, vcl::TCursor workingCursor);
-    ~TFormWindow() override;
-    TFormWindow(const TFormWindow&) = delete;
-    TFormWindow& operator=(const TFormWindow&) = delete;
+    TFormOperations(vcl::TOpenDialog& dialog, vcl::TCursor workingCursor);
+    ~TFormOperations() override;
+    TFormOperations(const TFormOperations&) = delete;
+    TFormOperations& operator=(const TFormOperations&) = delete;
 
     std::optional<std::string> ChooseFile(const std::string& title) override;
     void ShowText(const std::string& text, commands::MessageKind kind) override;
