@@ -436,9 +436,17 @@ TEST(ParallelDecode, StartsTheOutputsWriteBackOverWhatIsStoredAsItGoes) {
     const std::string path = dir.File("coded");
     FiveBlocksCodedAt(path);
     FaultyFileSystem files;
-    // A slow read, during which the window is let in and what is decoded
-    // so far is stored.
-    files.BeforeReadAt(UnitOffset(3 * kUnits), [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+    // A read held until the window has been let in and what is decoded so
+    // far is stored (given up after a minute, which the checks then show).
+    const std::string outputPath = path + "_decoded";
+    files.BeforeReadAt(UnitOffset(3 * kUnits), [&outputPath] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (std::error_code error; std::chrono::steady_clock::now() < giveUp;) {
+            const std::uintmax_t stored = std::filesystem::file_size(outputPath, error);
+            if (!error && stored >= 3 * kUnits) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     const Outcome outcome = DecodeOnThreads(path, 2, files);
     ASSERT_EQ(outcome.failure, "");
     // In order, and each over bytes already stored.
