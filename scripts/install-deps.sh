@@ -11,7 +11,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 wine32:i386 googletest
   util-linux unzip wixl
-  help2man dpkg-dev lintian appstream man-db bsdextrautils
+  help2man dpkg-dev lintian appstream man-db bsdextrautils desktop-file-utils
 )
 
 # The 32-bit Wine (wine32:i386) is a package of Debian's i386 architecture,
