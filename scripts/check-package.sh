@@ -84,10 +84,10 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$root" "$work"' EXIT
 printf 'morvek' >"$work/report.txt"
-for entry in encrypt:report.txt:report.txt_coded:52 decrypt:report.txt_coded:report.txt_coded_decoded:6; do
+for entry in encrypt:report.txt:report.txt_coded:$((4 + 48 * 6)) decrypt:report.txt_coded:report.txt_coded_decoded:6; do
   IFS=: read -r command file output bytes <<<"$entry"
   exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/morvekcodec-$command.desktop")
-  read -ra words <<<"${exec_line/\%F/$work/$file}"
+  read -ra words <<<"${exec_line/'%F'/$work/$file}"
   status=0
   env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \
     timeout 20 "$root/usr/bin/${words[0]}" "${words[@]:1}" || status=$?
