@@ -7,14 +7,10 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "filemanager/FileManagerFrontEnd.h"
-#include "platform/rtl/FileSystem.h"
 #include "platform/vcl/Forms.h"
-#include "tests/support/FaultyFileSystem.h"
+#include "tests/filemanager/HeldCommand.h"
 #include "tests/support/TestFiles.h"
 #include "tests/window/ModalDriver.h"
 
@@ -172,44 +168,27 @@ private slots:
 
     void cancelLeavesNoOutputAndTheSourceUntouched() {
         QFETCH(bool, encrypt);
-        const Bytes bytes = RandomBytes(2 << 20, 4);
-        std::string source = dir_->File("large.bin");
-        if (encrypt)
-            WriteBytes(source, bytes);
-        else
-            source = WriteCodedFile(source, bytes);
-        const Bytes before = ReadBytes(source);
-        const std::string output = source + (encrypt ? "_coded" : "_decoded");
-
-        // The command waits in its second read until Cancel is pressed, so
-        // that it is still working however fast the machine is.
-        std::atomic<bool> pressed = false;
-        FaultyFileSystem slow;
-        slow.BeforeCall(FileCall::Read, 2, [&] {
-            for (int waited = 0; !pressed && waited < 60'000; waited += 10)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        });
-        const rtl::ScopedFileSystem scope(slow);
+        filemanager_tests::HeldCommand held(*dir_, encrypt);
 
         QString shownText;
         int shownBar = -1;
         ModalDriver driver;
-        driver.WhileWorking(output, [&] {
+        driver.WhileWorking(held.output, [&] {
             QVERIFY(QTest::qWaitFor([] { return ProgressWindow() != nullptr; }, 10'000));
             QWidget* window = ProgressWindow();
             QCOMPARE(window->windowTitle(), QStringLiteral("MorvekCoDec"));
             shownText = window->findChild<QLabel*>(QStringLiteral("ProgressText"))->toolTip();
             shownBar = window->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value();
             QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
-            pressed = true;
+            held.Release();
         });
-        QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", source}), 1);
+        QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
         ExpectNothingUnexpected(driver);
-        QCOMPARE(shownText, Q(source));
+        QCOMPARE(shownText, Q(held.source));
         QVERIFY(shownBar > 0 && shownBar < 1000);
         QVERIFY(driver.boxes.empty());
-        QVERIFY(!Exists(output));
-        QCOMPARE(ReadBytes(source), before);
+        QVERIFY(!Exists(held.output));
+        QCOMPARE(ReadBytes(held.source), held.before);
         QVERIFY(!ProgressWindow());
     }
 };

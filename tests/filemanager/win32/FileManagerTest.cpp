@@ -7,15 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "filemanager/FileManagerFrontEnd.h"
-#include "platform/rtl/FileSystem.h"
 #include "platform/rtl/win32/Utf16.h"
 #include "platform/vcl/Forms.h"
-#include "tests/support/FaultyFileSystem.h"
+#include "tests/filemanager/HeldCommand.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/win32/Wide.h"
 #include "tests/window/win32/ModalDriver.h"
@@ -102,24 +97,7 @@ class FileManagerCancelTest : public FileManagerTest, public ::testing::WithPara
 
 TEST_P(FileManagerCancelTest, LeavesNoOutputAndTheSourceUntouched) {
     const bool encrypt = GetParam();
-    const Bytes bytes = RandomBytes(2 << 20, 4);
-    std::string source = dir_.File("large.bin");
-    if (encrypt)
-        WriteBytes(source, bytes);
-    else
-        source = WriteCodedFile(source, bytes);
-    const Bytes before = ReadBytes(source);
-    const std::string output = source + (encrypt ? "_coded" : "_decoded");
-
-    // The command waits in its second read until Cancel is pressed, so that
-    // it is still working however fast the machine is.
-    std::atomic<bool> pressed = false;
-    FaultyFileSystem slow;
-    slow.BeforeCall(FileCall::Read, 2, [&] {
-        for (int waited = 0; !pressed && waited < 60'000; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-    const rtl::ScopedFileSystem scope(slow);
+    filemanager_tests::HeldCommand held(dir_, encrypt);
 
     std::wstring shownText;
     LRESULT shownBar = -1;
@@ -132,16 +110,16 @@ TEST_P(FileManagerCancelTest, LeavesNoOutputAndTheSourceUntouched) {
                             EXPECT_EQ(TextOf(window), L"MorvekCoDec");
                             SetFocus(ChildOfClass(window, L"BUTTON"));
                             PressKey(VK_SPACE);
-                            pressed = true;
+                            held.Release();
                         });
-    EXPECT_EQ(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", source}), 1);
+    EXPECT_EQ(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
     ExpectNothingUnexpected(driver);
-    EXPECT_EQ(shownText, Wide(source));
+    EXPECT_EQ(shownText, Wide(held.source));
     EXPECT_GT(shownBar, 0);
     EXPECT_LT(shownBar, 1000);
     EXPECT_TRUE(driver.boxes.empty());
-    EXPECT_FALSE(Exists(output));
-    EXPECT_EQ(ReadBytes(source), before);
+    EXPECT_FALSE(Exists(held.output));
+    EXPECT_EQ(ReadBytes(held.source), held.before);
     EXPECT_EQ(ProgressWindow(), nullptr);
 }
 
