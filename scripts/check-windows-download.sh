@@ -154,6 +154,22 @@ check_installer() {
     [[ $(stat -c %s "$user_files/letter-$arch.txt_coded") == $((4 + 48 * 6)) ]] \
       || fail "the installed $arch morvekcodec-cli.exe coded no file"
     echo "check-windows-download: the installed $arch console program coded a file of the user's"
+    # The Encrypt entry's command, as Explorer runs it on a file of the
+    # user's: the output written, then its box, which waits on a screen of
+    # its own until the time is up.
+    local command_line
+    command_line=$(entry_value '\shell\MorvekCoDec.Encrypt\command' '(Default)' <<< "$entries_now")
+    printf 'Morvek' > "$user_files/entry-$arch.txt"
+    # Its words as Windows splits them: quoted paths, no escapes.
+    local -a words
+    eval "words=(${command_line//'%1'/C:\\Letters\\entry-$arch.txt})"
+    local status=0
+    timeout 60 xvfb-run -a "$wine" "${words[@]}" || status=$?
+    wineserver -k 2>/dev/null || true
+    [[ $status == 124 ]] || fail "the $arch Encrypt entry's command ended with $status before its box was closed"
+    [[ $(stat -c %s "$user_files/entry-$arch.txt_coded") == $((4 + 48 * 6)) ]] \
+      || fail "the $arch Encrypt entry's command coded no file"
+    echo "check-windows-download: the $arch Encrypt entry's command coded a file of the user's"
   else
     echo "check-windows-download: the installed $arch console program not run: $wine cannot start on this machine"
   fi
