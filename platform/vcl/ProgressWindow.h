@@ -41,9 +41,6 @@ public:
     // once it has ended, handling the window's events meanwhile.
     void Execute(const std::function<void()>& task);
 
-    // Whether the window is on screen.
-    bool Showing() const;
-
 private:
     // Shows the window once the delay has passed, and what OnProgress tells.
     void Update();

@@ -51,8 +51,6 @@ TProgressWindow::TProgressWindow() : native_(std::make_unique<TNativeProgressWin
 
 TProgressWindow::~TProgressWindow() = default;
 
-bool TProgressWindow::Showing() const { return native_->window && native_->window->isVisible(); }
-
 void TProgressWindow::Update() {
     TNativeProgressWindow& native = *native_;
     if (!native.window) {

@@ -129,8 +129,6 @@ TProgressWindow::~TProgressWindow() {
     if (native_->font) DeleteObject(native_->font);
 }
 
-bool TProgressWindow::Showing() const { return native_->window && IsWindowVisible(native_->window); }
-
 void TProgressWindow::Update() {
     TNativeProgressWindow& native = *native_;
     if (!native.window) {
