@@ -19,7 +19,8 @@ photograph() {
   local name=$1
   shift
   "$session" run "$state" "$@" & program=$!
-  sleep 3
+  # Wine takes its time to start on a busy machine.
+  sleep 10
   DISPLAY=":$(cat "$state/display")" import -window root "$state/$name.png"
   kill $program
 }
