@@ -34,6 +34,12 @@ const Command& EncryptCommand() {
     return command;
 }
 
+const Command* FileCommandNamed(std::string_view word) {
+    if (word == "encrypt") return &EncryptCommand();
+    if (word == "decrypt") return &DecryptCommand();
+    return nullptr;
+}
+
 std::string SuccessText(const Command& command, const std::string& path) {
     return "Файл " + path + command.successText;
 }

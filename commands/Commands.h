@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "commands/WindowOperations.h"
 #include "platform/rtl/RecordFile.h"
@@ -27,6 +28,9 @@ struct Command {
 
 const Command& DecryptCommand();
 const Command& EncryptCommand();
+
+// The command that `word` names, "encrypt" or "decrypt"; nullptr for any other.
+const Command* FileCommandNamed(std::string_view word);
 
 // The success text for `path`: "Файл " + path + the command's own text.
 std::string SuccessText(const Command& command, const std::string& path);

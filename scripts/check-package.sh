@@ -23,8 +23,10 @@ dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "no dependencies com
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
-for file in bin/morvekcodec bin/morvekcodec-cli \
+for file in bin/morvekcodec bin/morvekcodec-cli bin/morvekcodec-filemanager \
     share/applications/morvekcodec.desktop share/icons/hicolor/32x32/apps/morvekcodec.png \
+    share/applications/morvekcodec-encrypt.desktop share/applications/morvekcodec-decrypt.desktop \
+    share/kio/servicemenus/morvekcodec.desktop share/man/man1/morvekcodec-filemanager.1.gz \
     share/metainfo/org.example.morvekcodec.metainfo.xml \
     share/man/man1/morvekcodec-cli.1.gz share/man/man1/morvekcodec.1.gz \
     share/bash-completion/completions/morvekcodec-cli \
@@ -73,4 +75,24 @@ expect_completion "--quiet" "encrypt" "--qu"
 expect_completion "--stdout" "-q" "test" "--s"
 expect_completion "files" "encrypt" "ph"
 expect_completion "files" "decrypt" "--" "-"
+# Every desktop file is valid. The file manager's entries, started as a
+# file manager starts them, write the output and then wait in their box,
+# which an offscreen screen leaves open until the time is up.
+for entry in "$root"/usr/share/applications/*.desktop "$root"/usr/share/kio/servicemenus/*.desktop; do
+  desktop-file-validate "$entry" || fail "$entry is no valid desktop file"
+done
+work=$(mktemp -d)
+trap 'rm -rf "$root" "$work"' EXIT
+printf 'morvek' >"$work/report.txt"
+for entry in encrypt:report.txt:report.txt_coded:$((4 + 48 * 6)) decrypt:report.txt_coded:report.txt_coded_decoded:6; do
+  IFS=: read -r command file output bytes <<<"$entry"
+  exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/morvekcodec-$command.desktop")
+  read -ra words <<<"${exec_line/'%F'/$work/$file}"
+  status=0
+  env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \
+    timeout 20 "$root/usr/bin/${words[0]}" "${words[@]:1}" || status=$?
+  [[ $status == 124 ]] || fail "'$exec_line' ended with $status before its box was closed"
+  [[ $(stat -c %s "$work/$output") == "$bytes" ]] || fail "'$exec_line' did not write $output"
+done
+cmp "$work/report.txt" "$work/report.txt_coded_decoded" || fail "the entries' round trip changed the file"
 echo "check-package: $deb is sound"

@@ -53,6 +53,17 @@ value_of() { awk -F'|' -v value="$1" '$2 == value { print $3 }'; }
 unix_path() { local path=${1//\\//}; echo "$drive_c/${path#[Cc]:/}"; }
 windows_path() { local path; path=$(realpath "$1"); echo "Z:${path//\//\\}"; }
 shortcuts() { find "$drive_c" -iname 'MorvekCoDec*.lnk'; }
+# The context menu's entries of every file, "subkey|value name|data" lines.
+context_entries() {
+  { "$system_wine" reg query 'HKLM\Software\Classes\*\shell' /s /reg:64 2>/dev/null || true; } | tr -d '\r' | awk '
+    /^HKEY_/ { subkey = $0; next }
+    /^    / && subkey ~ /MorvekCoDec/ { value = $1; sub(/^ +[^ ]+ +REG_[A-Z_]+ */, ""); print subkey "|" value "|" $0 }'
+}
+# The data of value VALUE of the entries' subkey that ends in KEY.
+entry_value() {
+  KEY=$1 VALUE=$2 awk -F'|' '{ key = ENVIRON["KEY"] }
+    substr($1, length($1) - length(key) + 1) == key && $2 == ENVIRON["VALUE"] { print $3 }'
+}
 
 check_zip() {
   (cd "$build" && cpack -G ZIP) > /dev/null
@@ -60,7 +71,8 @@ check_zip() {
   local zip="$build/$folder.zip" root="$work/zip-$system"
   [[ -f $zip ]] || fail "$zip not made"
   unzip -q "$zip" -d "$root"
-  local expected="$folder/LICENSE $folder/README.txt $folder/bin/morvekcodec-cli.exe $folder/bin/morvekcodec.exe"
+  local expected="$folder/LICENSE $folder/README.txt $folder/bin/morvekcodec-cli.exe"
+  expected+=" $folder/bin/morvekcodec-filemanager.exe $folder/bin/morvekcodec.exe"
   local held
   held=$(cd "$root" && find . -type f -printf '%P\n' | sort | tr '\n' ' ')
   [[ $held == "$expected " ]] || fail "$zip holds: $held"
@@ -75,7 +87,7 @@ check_zip() {
     "$wine" "$root/$folder/bin/morvekcodec-cli.exe" --version | grep -q "^morvekcodec-cli $version" \
       || fail "the unpacked $system morvekcodec-cli.exe does not run"
   fi
-  echo "check-windows-download: $zip holds both programs ($format), the licence and the read-me"
+  echo "check-windows-download: $zip holds the three programs ($format), the licence and the read-me"
 }
 
 install_silently() {
@@ -107,7 +119,7 @@ check_installer() {
   fi
 
   local installed="$drive_c/$folder/MorvekCoDec"
-  for file in bin/morvekcodec.exe bin/morvekcodec-cli.exe LICENSE README.txt; do
+  for file in bin/morvekcodec.exe bin/morvekcodec-cli.exe bin/morvekcodec-filemanager.exe LICENSE README.txt; do
     [[ -f $installed/$file ]] || fail "the $arch installer did not install $folder/MorvekCoDec/$file"
   done
   for program in "$installed"/bin/*.exe; do
@@ -118,6 +130,23 @@ check_installer() {
   [[ $(basename "$shortcut") == MorvekCoDec.lnk ]] || fail "the $arch installer made these shortcuts: $shortcut"
   grep -qa 'bin\\morvekcodec.exe' "$shortcut" || fail "the Start menu shortcut does not start the window"
 
+  # The context menu's two entries, for all users, each with the program's
+  # icon and running the installed file manager's program on the file.
+  local entries_now program_path="C:\\$folder\\MorvekCoDec\\bin\\morvekcodec-filemanager.exe"
+  entries_now=$(context_entries)
+  for command in Encrypt Decrypt; do
+    local key="\\shell\\MorvekCoDec.$command"
+    [[ $(entry_value "$key" '(Default)' <<< "$entries_now") == "$command with MorvekCoDec" ]] \
+      || fail "the $arch installer made no entry \"$command with MorvekCoDec\": $entries_now"
+    [[ $(entry_value "$key" Icon <<< "$entries_now") == "\"$program_path\",0" ]] \
+      || fail "the $arch entry $command has not the program's icon"
+    [[ $(entry_value "$key\\command" '(Default)' <<< "$entries_now") == "\"$program_path\" ${command,,} \"%1\"" ]] \
+      || fail "the $arch entry $command runs: $(entry_value "$key\\command" '(Default)' <<< "$entries_now")"
+  done
+  [[ $(entry_value '\shell\MorvekCoDec.Decrypt' AppliesTo <<< "$entries_now") == 'System.FileName:~"*_coded"' ]] \
+    || fail "the $arch entry Decrypt is not only for names ending in _coded"
+  [[ -z $(entry_value '\shell\MorvekCoDec.Encrypt' AppliesTo <<< "$entries_now") ]] || fail "the $arch entry Encrypt is filtered"
+
   printf 'Morvek' > "$user_files/letter-$arch.txt"
   if [[ $runs == ON ]]; then
     "$wine" "C:\\$folder\\MorvekCoDec\\bin\\morvekcodec-cli.exe" --quiet encrypt "C:\\Letters\\letter-$arch.txt" \
@@ -125,6 +154,22 @@ check_installer() {
     [[ $(stat -c %s "$user_files/letter-$arch.txt_coded") == $((4 + 48 * 6)) ]] \
       || fail "the installed $arch morvekcodec-cli.exe coded no file"
     echo "check-windows-download: the installed $arch console program coded a file of the user's"
+    # The Encrypt entry's command, as Explorer runs it on a file of the
+    # user's: the output written, then its box, which waits on a screen of
+    # its own until the time is up.
+    local command_line
+    command_line=$(entry_value '\shell\MorvekCoDec.Encrypt\command' '(Default)' <<< "$entries_now")
+    printf 'Morvek' > "$user_files/entry-$arch.txt"
+    # Its words as Windows splits them: quoted paths, no escapes.
+    local -a words
+    eval "words=(${command_line//'%1'/C:\\Letters\\entry-$arch.txt})"
+    local status=0
+    timeout 60 xvfb-run -a "$wine" "${words[@]}" || status=$?
+    wineserver -k 2>/dev/null || true
+    [[ $status == 124 ]] || fail "the $arch Encrypt entry's command ended with $status before its box was closed"
+    [[ $(stat -c %s "$user_files/entry-$arch.txt_coded") == $((4 + 48 * 6)) ]] \
+      || fail "the $arch Encrypt entry's command coded no file"
+    echo "check-windows-download: the $arch Encrypt entry's command coded a file of the user's"
   else
     echo "check-windows-download: the installed $arch console program not run: $wine cannot start on this machine"
   fi
@@ -136,6 +181,7 @@ check_installer() {
   [[ -z $(shortcuts) ]] || fail "uninstalling left $(shortcuts)"
   [[ -z $(uninstall_entries "$view") ]] || fail "uninstalling left the entry in the list of installed programs"
   [[ -z $(installer_products) ]] || fail "uninstalling left the product registered"
+  [[ -z $(context_entries) ]] || fail "uninstalling left the context menu's entries: $(context_entries)"
   [[ $(cd "$user_files" && sha256sum ./*) == "$user_files_before" ]] || fail "uninstalling changed the user's files"
   echo "check-windows-download: $msi installs over an older version and uninstalls cleanly"
 }

@@ -1,7 +1,8 @@
 #!/bin/bash
-# Photographs the main window under Wine on a virtual screen, for the
-# README: docs/main-window-windows.png. Needs a Windows build in
-# ${BUILD:-build-windows} (see scripts/test.sh).
+# Photographs the main window and the file manager program's progress
+# window under Wine on a virtual screen, for the README:
+# docs/main-window-windows.png and docs/progress-window-windows.png. Needs
+# a Windows build in ${BUILD:-build-windows} (see scripts/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD:-build-windows}"
@@ -11,9 +12,20 @@ state="$PWD/$build/screenshot"
 WINE=$(sed -n 's/^MORVEK_WINE:FILEPATH=//p' "$build/CMakeCache.txt")
 export WINE
 "$session" start "$state"
-trap '"$session" stop "$state"' EXIT
-"$session" run "$state" "$build/bin/morvekcodec.exe" & program=$!
-sleep 3
-DISPLAY=":$(cat "$state/display")" import -window root "$state/screen.png"
-kill $program
-convert "$state/screen.png" -crop 260x320+310+215 +repage -bordercolor '#3c3c3c' -border 8 docs/main-window-windows.png
+trap '"$session" stop "$state"; rm -f "$state/holiday.jpg"*' EXIT
+# A source large enough that its encrypt is still at work when photographed.
+head -c 40000000 /dev/urandom > "$state/holiday.jpg"
+photograph() {
+  local name=$1
+  shift
+  "$session" run "$state" "$@" & program=$!
+  # Wine takes its time to start on a busy machine.
+  sleep 10
+  DISPLAY=":$(cat "$state/display")" import -window root "$state/$name.png"
+  kill $program
+}
+photograph main-window "$build/bin/morvekcodec.exe"
+convert "$state/main-window.png" -crop 260x320+310+215 +repage -bordercolor '#3c3c3c' -border 8 docs/main-window-windows.png
+source="Z:$state/holiday.jpg"
+photograph progress-window "$build/bin/morvekcodec-filemanager.exe" encrypt "${source//\//\\}"
+convert "$state/progress-window.png" -trim +repage -bordercolor '#3c3c3c' -border 8 docs/progress-window-windows.png

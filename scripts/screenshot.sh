@@ -1,15 +1,25 @@
 #!/bin/bash
-# Photographs the main window on a virtual screen with a plain window
-# manager, for the README: docs/main-window.png. Needs a build in
+# Photographs the main window and the file manager program's progress
+# window on a virtual screen with a plain window manager, for the README:
+# docs/main-window.png and docs/progress-window.png. Needs a build in
 # ${BUILD:-build}.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" bash -c '
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A source large enough that its encrypt is still at work when photographed.
+head -c 40000000 /dev/urandom > "$work/holiday.jpg"
+BUILD="${BUILD:-build}" WORK="$work" xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" bash -c '
   twm -f /dev/null >/dev/null 2>&1 & sleep 1
-  "${BUILD:-build}/program/morvekcodec" & program=$!
-  sleep 2
-  import -window root /tmp/morvek-screen.png
-  kill $program
+  photograph() {
+    "$@" & program=$!
+    sleep 2
+    import -window root "$WORK/$name.png"
+    kill $program
+  }
+  name=main-window photograph "$BUILD/program/morvekcodec"
+  name=progress-window photograph "$BUILD/program/morvekcodec-filemanager" encrypt "$WORK/holiday.jpg"
 '
-convert /tmp/morvek-screen.png -trim +repage -bordercolor '#3c3c3c' -border 8 docs/main-window.png
-rm -f /tmp/morvek-screen.png
+for name in main-window progress-window; do
+  convert "$work/$name.png" -trim +repage -bordercolor '#3c3c3c' -border 8 "docs/$name.png"
+done

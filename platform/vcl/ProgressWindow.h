@@ -1,0 +1,52 @@
+// A window that follows a task running on a thread of its own: a line of
+// text, a bar, and a Cancel button. It appears only once the tasks it has
+// followed have taken ShowDelay, so that a short task ends before it shows;
+// from then on it stays on screen, painted and answering, until it is
+// destroyed. Everything but the task runs on the application's thread.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vcl {
+
+struct TProgress {
+    std::string text;  // UTF-8
+    double fraction;   // of the task done, from 0 to 1
+};
+
+struct TNativeProgressWindow;  // each system's own
+
+class TProgressWindow {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    TProgressWindow();
+    ~TProgressWindow();
+    TProgressWindow(const TProgressWindow&) = delete;
+    TProgressWindow& operator=(const TProgressWindow&) = delete;
+
+    std::string Caption = "MorvekCoDec";
+    std::chrono::milliseconds ShowDelay{500};
+    // What to show; asked a few times a second while a task runs.
+    std::function<TProgress()> OnProgress;
+    // The user pressed Cancel or closed the window; the task goes on until
+    // it ends by itself, and Cancel stays pressed until the next task.
+    std::function<void()> OnCancel;
+
+    // Runs `task`, which must not throw, on a thread of its own and returns
+    // once it has ended, handling the window's events meanwhile.
+    void Execute(const std::function<void()>& task);
+
+private:
+    // Shows the window once the delay has passed, and what OnProgress tells.
+    void Update();
+
+    std::unique_ptr<TNativeProgressWindow> native_;
+    std::optional<Clock::time_point> started_;
+};
+
+}  // namespace vcl

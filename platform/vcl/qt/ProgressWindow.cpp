@@ -1,0 +1,109 @@
+#include "platform/vcl/ProgressWindow.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <thread>
+
+namespace vcl {
+
+namespace {
+
+constexpr int kBarSteps = 1000;
+constexpr int kUpdateMilliseconds = 100;
+
+// Closing the window is pressing Cancel.
+class ProgressDialog final : public QDialog {
+public:
+    explicit ProgressDialog(std::function<void()> cancel)
+        : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+          cancel_(std::move(cancel)) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        cancel_();
+    }
+    // Esc is Cancel too, not a way to hide the window.
+    void reject() override { cancel_(); }
+
+private:
+    std::function<void()> cancel_;
+};
+
+}  // namespace
+
+struct TNativeProgressWindow {
+    std::unique_ptr<ProgressDialog> window;
+    QLabel* text = nullptr;
+    QProgressBar* bar = nullptr;
+    QPushButton* cancel = nullptr;
+};
+
+TProgressWindow::TProgressWindow() : native_(std::make_unique<TNativeProgressWindow>()) {}
+
+TProgressWindow::~TProgressWindow() = default;
+
+void TProgressWindow::Update() {
+    TNativeProgressWindow& native = *native_;
+    if (!native.window) {
+        if (Clock::now() - *started_ < ShowDelay) return;
+        native.window = std::make_unique<ProgressDialog>([this] {
+            native_->cancel->setEnabled(false);
+            if (OnCancel) OnCancel();
+        });
+        native.window->setWindowTitle(QString::fromUtf8(Caption));
+        auto* column = new QVBoxLayout(native.window.get());
+        native.text = new QLabel(native.window.get());
+        native.text->setObjectName(QStringLiteral("ProgressText"));
+        native.text->setTextFormat(Qt::PlainText);
+        native.bar = new QProgressBar(native.window.get());
+        native.bar->setObjectName(QStringLiteral("ProgressBar"));
+        native.bar->setRange(0, kBarSteps);
+        native.cancel = new QPushButton(QStringLiteral("Cancel"), native.window.get());
+        native.cancel->setObjectName(QStringLiteral("Cancel"));
+        QObject::connect(native.cancel, &QPushButton::clicked, native.window.get(), &QDialog::reject);
+        auto* buttonRow = new QHBoxLayout;
+        buttonRow->addStretch();
+        buttonRow->addWidget(native.cancel);
+        column->addWidget(native.text);
+        column->addWidget(native.bar);
+        column->addLayout(buttonRow);
+        // Wide enough for a long name; a longer one is cut in the middle.
+        native.window->setFixedWidth(native.window->screen()->availableGeometry().width() / 3);
+        native.window->adjustSize();
+    }
+    if (OnProgress) {
+        const TProgress progress = OnProgress();
+        const QString text = QString::fromUtf8(progress.text);
+        native.text->setToolTip(text);
+        native.text->setText(native.text->fontMetrics().elidedText(text, Qt::ElideMiddle, native.text->width()));
+        native.bar->setValue(static_cast<int>(progress.fraction * kBarSteps));
+    }
+    if (!native.window->isVisible()) native.window->show();
+}
+
+void TProgressWindow::Execute(const std::function<void()>& task) {
+    if (!started_) started_ = Clock::now();
+    if (native_->cancel) native_->cancel->setEnabled(true);
+    QEventLoop loop;
+    QTimer updates;
+    QObject::connect(&updates, &QTimer::timeout, &loop, [this] { Update(); });
+    updates.start(kUpdateMilliseconds);
+    std::thread worker([&] {
+        task();
+        // Delivered on the application's thread, and dropped with the loop.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+}
+
+}  // namespace vcl

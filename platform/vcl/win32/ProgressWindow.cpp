@@ -1,0 +1,170 @@
+// The progress window on Windows: a window of its own class with a text, a
+// progress bar of the common controls and a Cancel button, in the system's
+// message font at the window's density.
+#include "platform/vcl/ProgressWindow.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/rtl/win32/Utf16.h"
+#include "platform/vcl/win32/Density.h"
+#include "platform/vcl/win32/Win32Native.h"
+
+namespace vcl {
+
+namespace {
+
+constexpr wchar_t kProgressClass[] = L"MorvekCoDecProgress";
+constexpr int kBarSteps = 1000;
+constexpr DWORD kUpdateMilliseconds = 100;
+constexpr int kTextId = 100;
+constexpr int kBarId = 101;
+
+}  // namespace
+
+struct TNativeProgressWindow {
+    HWND window = nullptr;
+    HWND text = nullptr;
+    HWND bar = nullptr;
+    HWND cancel = nullptr;
+    HFONT font = nullptr;
+    std::function<void()> pressCancel;
+};
+
+namespace {
+
+// Cancel, Esc and the close box all press Cancel.
+LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* native = reinterpret_cast<TNativeProgressWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDCANCEL && native) native->pressCancel();
+        return 0;
+    case WM_CLOSE:
+        if (native) native->pressCancel();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND AddChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id, const RECT& place,
+              HFONT font) {
+    HWND child = CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                                 place.right - place.left, place.bottom - place.top, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return child;
+}
+
+// A third of the screen's width; the text above the bar, Cancel below on
+// the right; centred on the screen.
+void Create(TNativeProgressWindow& native, const std::string& caption) {
+    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    const TNativeApplication& application = Application.Native();
+    RegisterWindowClass(kProgressClass, ProgressProc, application.icon, application.smallIcon);
+    constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    native.window = CreateWindowExW(WS_EX_APPWINDOW, kProgressClass, rtl::win32::WideForDisplay(caption).c_str(), style,
+                                    0, 0, 0, 0, nullptr, nullptr, Instance(), nullptr);
+    if (!native.window) ThrowLastError("CreateWindowExW");
+    SetWindowLongPtrW(native.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&native));
+
+    const int dpi = DensityOf(native.window);
+    const auto scaled = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
+    const NONCLIENTMETRICSW metrics = NonClientMetricsAt(dpi);
+    native.font = CreateFontIndirectW(&metrics.lfMessageFont);
+    const int margin = scaled(12);
+    const int line = TextHeightOf(native.window, native.font);
+    const int clientWidth = GetSystemMetrics(SM_CXSCREEN) / 3;
+    const SIZE button{scaled(75), scaled(23)};
+    const RECT textPlace{margin, margin, clientWidth - margin, margin + line};
+    const RECT barPlace{margin, textPlace.bottom + margin / 2, clientWidth - margin,
+                        textPlace.bottom + margin / 2 + scaled(15)};
+    const RECT buttonPlace{clientWidth - margin - button.cx, barPlace.bottom + margin, clientWidth - margin,
+                           barPlace.bottom + margin + button.cy};
+    native.text = AddChild(native.window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, kTextId,
+                           textPlace, native.font);
+    native.bar = AddChild(native.window, PROGRESS_CLASSW, nullptr, 0, kBarId, barPlace, native.font);
+    SendMessageW(native.bar, PBM_SETRANGE32, 0, kBarSteps);
+    native.cancel = AddChild(native.window, L"BUTTON", L"Cancel", BS_DEFPUSHBUTTON | WS_TABSTOP, IDCANCEL,
+                             buttonPlace, native.font);
+
+    RECT outer{0, 0, clientWidth, buttonPlace.bottom + margin};
+    AdjustWindowRectAt(outer, style, WS_EX_APPWINDOW, dpi);
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    SetWindowPos(native.window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Every waiting message, the window's dialog keys (Tab, Enter, Esc) by the
+// system's handling of them.
+void HandleMessages(HWND window) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        if (window && IsDialogMessageW(window, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+}  // namespace
+
+TProgressWindow::TProgressWindow() : native_(std::make_unique<TNativeProgressWindow>()) {
+    native_->pressCancel = [this] {
+        EnableWindow(native_->cancel, FALSE);
+        if (OnCancel) OnCancel();
+    };
+}
+
+TProgressWindow::~TProgressWindow() {
+    if (native_->window) DestroyWindow(native_->window);
+    if (native_->font) DeleteObject(native_->font);
+}
+
+void TProgressWindow::Update() {
+    TNativeProgressWindow& native = *native_;
+    if (!native.window) {
+        if (Clock::now() - *started_ < ShowDelay) return;
+        Create(native, Caption);
+    }
+    if (OnProgress) {
+        const TProgress progress = OnProgress();
+        SetWindowTextW(native.text, rtl::win32::WideForDisplay(progress.text).c_str());
+        SendMessageW(native.bar, PBM_SETPOS, static_cast<WPARAM>(progress.fraction * kBarSteps), 0);
+    }
+    if (!IsWindowVisible(native.window)) {
+        ShowWindow(native.window, SW_SHOWNORMAL);
+        SetForegroundWindow(native.window);
+        SetFocus(native.cancel);
+    }
+}
+
+void TProgressWindow::Execute(const std::function<void()>& task) {
+    if (!started_) started_ = Clock::now();
+    if (native_->cancel) EnableWindow(native_->cancel, TRUE);
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        task();
+        done = true;
+    });
+    auto nextUpdate = Clock::now();
+    while (!done) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kUpdateMilliseconds, QS_ALLINPUT);
+        HandleMessages(native_->window);
+        if (Clock::now() >= nextUpdate) {
+            Update();
+            nextUpdate = Clock::now() + std::chrono::milliseconds(kUpdateMilliseconds);
+        }
+    }
+    worker.join();
+}
+
+}  // namespace vcl

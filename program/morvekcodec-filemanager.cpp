@@ -1,0 +1,11 @@
+#include "console/SystemConsole.h"
+#include "filemanager/FileManagerFrontEnd.h"
+#include "platform/vcl/Forms.h"
+
+int main(int argc, char* argv[]) {
+    vcl::Application.Initialize();
+    const int status = filemanager::RunFrontEnd(console::ProgramArguments(argc, argv));
+    // With no form to show, this only stops the toolkit.
+    vcl::Application.Run();
+    return status;
+}

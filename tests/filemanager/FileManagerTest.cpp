@@ -1,0 +1,201 @@
+// Drives the program that the file manager starts, in this process: each
+// command line as a desktop entry gives it, the boxes it ends with, its
+// progress window, and Cancel during a long encrypt and a long decrypt.
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "filemanager/FileManagerFrontEnd.h"
+#include "platform/vcl/Forms.h"
+#include "tests/filemanager/HeldCommand.h"
+#include "tests/support/TestFiles.h"
+#include "tests/window/ModalDriver.h"
+
+using namespace testing_support;
+using window_tests::ModalDriver;
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The arguments that the desktop entry `name` gives the program for
+// `files`: its Exec line without the program, %F standing for the files.
+std::vector<std::string> ExecArguments(const QString& name, const std::vector<std::string>& files) {
+    QFile entry(QStringLiteral(MORVEK_DESKTOP_ENTRIES "/") + name);
+    if (!entry.open(QIODevice::ReadOnly)) return {};
+    const QRegularExpression exec(QStringLiteral("^Exec=(.*)$"), QRegularExpression::MultilineOption);
+    const QStringList words = exec.match(QString::fromUtf8(entry.readAll())).captured(1).split(u' ');
+    std::vector<std::string> arguments;
+    for (const QString& word : words.mid(1)) {
+        if (word == QStringLiteral("%F"))
+            arguments.insert(arguments.end(), files.begin(), files.end());
+        else
+            arguments.push_back(word.toStdString());
+    }
+    return arguments;
+}
+
+// The progress window while it is on screen.
+QWidget* ProgressWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))) return window;
+    return nullptr;
+}
+
+// Notes whether the progress window was ever on screen while it lives.
+class ProgressWatch : public QObject {
+public:
+    ProgressWatch() {
+        connect(&timer_, &QTimer::timeout, this, [this] { seen = seen || ProgressWindow(); });
+        timer_.start(5);
+    }
+    bool seen = false;
+
+private:
+    QTimer timer_;
+};
+
+const QString kEncrypted = QStringLiteral(" успешно зашифрован :)!");
+const QString kDecrypted = QStringLiteral(" успешно расшифрован :)!");
+
+}  // namespace
+
+class FileManagerTest : public QObject {
+    Q_OBJECT
+
+private:
+    void ExpectNothingUnexpected(const ModalDriver& driver) {
+        QVERIFY2(driver.unexpected.empty(), qPrintable(driver.unexpected.join(QStringLiteral("; "))));
+        QVERIFY(driver.Finished());
+    }
+
+    std::unique_ptr<TempDir> dir_;
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<TempDir>();
+        vcl::Application.Initialize();
+    }
+
+    void cleanup() {
+        vcl::Application.Run();  // no form: stops the toolkit at once
+        dir_.reset();
+    }
+
+    void desktopEntriesEncryptAndDecryptAsTheWindowDoes() {
+        const std::string source = dir_->File("report.txt");
+        const Bytes bytes = RandomBytes(1000, 3);
+        WriteBytes(source, bytes);
+        ModalDriver driver;
+        driver.CloseBox();
+        driver.CloseBox(Qt::Key_Escape);
+        const ProgressWatch watch;
+        QCOMPARE(filemanager::RunFrontEnd(ExecArguments(QStringLiteral("morvekcodec-encrypt.desktop"), {source})), 0);
+        QCOMPARE(filemanager::RunFrontEnd(
+                     ExecArguments(QStringLiteral("morvekcodec-decrypt.desktop"), {source + "_coded"})),
+                 0);
+        ExpectNothingUnexpected(driver);
+
+        QCOMPARE(Contents(source + "_coded").value_or(Bytes()).size(), 4 + 48 * bytes.size());
+        QCOMPARE(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
+        QCOMPARE(driver.boxes.size(), 2u);
+        QCOMPARE(driver.boxes[0].caption, QStringLiteral("Information"));
+        QCOMPARE(driver.boxes[0].text, "Файл " + Q(source) + kEncrypted);
+        QVERIFY(driver.boxes[0].informationIcon);
+        QCOMPARE(driver.boxes[1].text, "Файл " + Q(source) + "_coded" + kDecrypted);
+        // Small files are done before the progress window would appear.
+        QVERIFY(!watch.seen);
+    }
+
+    void aFailureShowsTheWindowsErrorBox() {
+        const std::string missing = dir_->File("missing.txt");
+        ModalDriver driver;
+        driver.CloseBox();
+        QCOMPARE(filemanager::RunFrontEnd({"encrypt", missing}), 1);
+        ExpectNothingUnexpected(driver);
+        QCOMPARE(driver.boxes.size(), 1u);
+        QCOMPARE(driver.boxes[0].caption, QStringLiteral("Error"));
+        QCOMPARE(driver.boxes[0].text, QStringLiteral("Fatal error: File not found"));
+        QVERIFY(driver.boxes[0].errorIcon);
+        QVERIFY(!Exists(missing + "_coded"));
+    }
+
+    void severalFilesEndWithOneBoxListingEach() {
+        const std::string first = dir_->File("a.txt");
+        const std::string missing = dir_->File("b.txt");
+        const std::string last = dir_->File("c.txt");
+        WriteBytes(first, RandomBytes(10, 1));
+        WriteBytes(last, RandomBytes(20, 2));
+        ModalDriver driver;
+        driver.CloseBox();
+        QCOMPARE(filemanager::RunFrontEnd({"encrypt", first, missing, last}), 1);
+        ExpectNothingUnexpected(driver);
+        QCOMPARE(driver.boxes.size(), 1u);
+        QCOMPARE(driver.boxes[0].caption, QStringLiteral("Error"));
+        QCOMPARE(driver.boxes[0].text, "Файл " + Q(first) + kEncrypted + "\n" + Q(missing) +
+                                           ": Fatal error: File not found\n" + "Файл " + Q(last) + kEncrypted);
+        QVERIFY(Exists(first + "_coded") && Exists(last + "_coded"));
+    }
+
+    void aCommandLineWithoutCommandOrFileIsExplained_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("nothing") << QStringList();
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("shred"), QStringLiteral("x")};
+        QTest::newRow("no file") << QStringList{QStringLiteral("decrypt")};
+    }
+
+    void aCommandLineWithoutCommandOrFileIsExplained() {
+        QFETCH(QStringList, arguments);
+        std::vector<std::string> args;
+        for (const QString& argument : arguments) args.push_back(argument.toStdString());
+        ModalDriver driver;
+        driver.CloseBox();
+        QCOMPARE(filemanager::RunFrontEnd(args), 2);
+        ExpectNothingUnexpected(driver);
+        QCOMPARE(driver.boxes.size(), 1u);
+        QCOMPARE(driver.boxes[0].text,
+                 QStringLiteral("Usage: morvekcodec-filemanager encrypt|decrypt FILE..."));
+    }
+
+    void cancelLeavesNoOutputAndTheSourceUntouched_data() {
+        QTest::addColumn<bool>("encrypt");
+        QTest::newRow("encrypt") << true;
+        QTest::newRow("decrypt") << false;
+    }
+
+    void cancelLeavesNoOutputAndTheSourceUntouched() {
+        QFETCH(bool, encrypt);
+        filemanager_tests::HeldCommand held(*dir_, encrypt);
+
+        QString shownText;
+        int shownBar = -1;
+        ModalDriver driver;
+        driver.WhileWorking(held.output, [&] {
+            QVERIFY(QTest::qWaitFor([] { return ProgressWindow() != nullptr; }, 10'000));
+            QWidget* window = ProgressWindow();
+            QCOMPARE(window->windowTitle(), QStringLiteral("MorvekCoDec"));
+            shownText = window->findChild<QLabel*>(QStringLiteral("ProgressText"))->toolTip();
+            shownBar = window->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value();
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
+            held.Release();
+        });
+        QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
+        ExpectNothingUnexpected(driver);
+        QCOMPARE(shownText, Q(held.source));
+        QVERIFY(shownBar > 0 && shownBar < 1000);
+        QVERIFY(driver.boxes.empty());
+        QVERIFY(!Exists(held.output));
+        QCOMPARE(ReadBytes(held.source), held.before);
+        QVERIFY(!ProgressWindow());
+    }
+};
+
+// Each test starts the toolkit through the application object, as the program does.
+int main(int argc, char* argv[]) {
+    FileManagerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "FileManagerTest.moc"

@@ -1,0 +1,129 @@
+// Drives the file manager's program on the Windows side of the component
+// layer, in this process, through its windows: the command lines that the
+// installers register, the boxes it ends with, its progress window, and
+// Cancel during a long encrypt and a long decrypt.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include "filemanager/FileManagerFrontEnd.h"
+#include "platform/rtl/win32/Utf16.h"
+#include "platform/vcl/Forms.h"
+#include "tests/filemanager/HeldCommand.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/win32/Wide.h"
+#include "tests/window/win32/ModalDriver.h"
+
+using namespace testing_support;
+using namespace window_tests;
+
+namespace {
+
+const std::wstring kEncrypted = L" успешно зашифрован :)!";
+const std::wstring kDecrypted = L" успешно расшифрован :)!";
+
+// The progress window of this thread while it is on screen.
+HWND ProgressWindow() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM result) {
+            wchar_t name[32] = {};
+            GetClassNameW(window, name, 32);
+            if (std::wstring_view(name) != L"MorvekCoDecProgress" || !IsWindowVisible(window)) return TRUE;
+            *reinterpret_cast<HWND*>(result) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+HWND ChildOfClass(HWND parent, const wchar_t* windowClass) {
+    return FindWindowExW(parent, nullptr, windowClass, nullptr);
+}
+
+class FileManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { vcl::Application.Initialize(); }
+    void TearDown() override { vcl::Application.Run(); }
+
+    void ExpectNothingUnexpected(const ModalDriver& driver) {
+        for (const std::wstring& modal : driver.unexpected)
+            ADD_FAILURE() << "unexpected " << rtl::win32::Utf8FromWide(modal);
+        EXPECT_TRUE(driver.Finished());
+    }
+
+    TempDir dir_;
+};
+
+// As the registered commands run it: `"…\morvekcodec-filemanager.exe" encrypt "%1"`.
+TEST_F(FileManagerTest, EncryptsAndDecryptsAsTheWindowDoes) {
+    const std::string source = dir_.File("report.txt");
+    const Bytes bytes = RandomBytes(1000, 3);
+    WriteBytes(source, bytes);
+    ModalDriver driver;
+    driver.CloseBox();
+    driver.CloseBox(VK_ESCAPE);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", source}), 0);
+    EXPECT_EQ(filemanager::RunFrontEnd({"decrypt", source + "_coded"}), 0);
+    ExpectNothingUnexpected(driver);
+
+    EXPECT_EQ(Contents(source + "_coded").value_or(Bytes()).size(), 4 + 48 * bytes.size());
+    EXPECT_EQ(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
+    ASSERT_EQ(driver.boxes.size(), 2u);
+    EXPECT_EQ(driver.boxes[0].caption, L"Information");
+    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(source) + kEncrypted);
+    EXPECT_EQ(driver.boxes[0].icon, LoadIconW(nullptr, IDI_INFORMATION));
+    EXPECT_EQ(driver.boxes[1].text, L"Файл " + Wide(source) + L"_coded" + kDecrypted);
+}
+
+TEST_F(FileManagerTest, SeveralFilesEndWithOneBoxListingEach) {
+    const std::string first = dir_.File("a.txt");
+    const std::string missing = dir_.File("b.txt");
+    WriteBytes(first, RandomBytes(10, 1));
+    ModalDriver driver;
+    driver.CloseBox();
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", first, missing}), 1);
+    ExpectNothingUnexpected(driver);
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].caption, L"Error");
+    EXPECT_EQ(driver.boxes[0].icon, LoadIconW(nullptr, IDI_ERROR));
+    EXPECT_EQ(driver.boxes[0].text,
+              L"Файл " + Wide(first) + kEncrypted + L"\n" + Wide(missing) + L": Fatal error: File not found");
+}
+
+class FileManagerCancelTest : public FileManagerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FileManagerCancelTest, LeavesNoOutputAndTheSourceUntouched) {
+    const bool encrypt = GetParam();
+    filemanager_tests::HeldCommand held(dir_, encrypt);
+
+    std::wstring shownText;
+    LRESULT shownBar = -1;
+    ModalDriver driver;
+    driver.WhileWorking([] { return ProgressWindow() != nullptr; },
+                        [&] {
+                            HWND window = ProgressWindow();
+                            shownText = TextOf(ChildOfClass(window, L"STATIC"));
+                            shownBar = SendMessageW(ChildOfClass(window, PROGRESS_CLASSW), PBM_GETPOS, 0, 0);
+                            EXPECT_EQ(TextOf(window), L"MorvekCoDec");
+                            SetFocus(ChildOfClass(window, L"BUTTON"));
+                            PressKey(VK_SPACE);
+                            held.Release();
+                        });
+    EXPECT_EQ(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
+    ExpectNothingUnexpected(driver);
+    EXPECT_EQ(shownText, Wide(held.source));
+    EXPECT_GT(shownBar, 0);
+    EXPECT_LT(shownBar, 1000);
+    EXPECT_TRUE(driver.boxes.empty());
+    EXPECT_FALSE(Exists(held.output));
+    EXPECT_EQ(ReadBytes(held.source), held.before);
+    EXPECT_EQ(ProgressWindow(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FileManagerCancelTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "encrypt" : "decrypt"); });
+
+}  // namespace
