@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/CodedFormat.h"
 #include "filemanager/FileManagerFrontEnd.h"
 #include "platform/rtl/win32/Utf16.h"
 #include "platform/vcl/Forms.h"
@@ -69,7 +70,7 @@ TEST_F(FileManagerTest, EncryptsAndDecryptsAsTheWindowDoes) {
     EXPECT_EQ(filemanager::RunFrontEnd({"decrypt", source + "_coded"}), 0);
     ExpectNothingUnexpected(driver);
 
-    EXPECT_EQ(Contents(source + "_coded").value_or(Bytes()).size(), 4 + 48 * bytes.size());
+    EXPECT_EQ(Contents(source + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(bytes.size()));
     EXPECT_EQ(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
     ASSERT_EQ(driver.boxes.size(), 2u);
     EXPECT_EQ(driver.boxes[0].caption, L"Information");
