@@ -34,7 +34,10 @@ stage fuzz ctest --test-dir build-fuzz -L fuzz --output-on-failure
 # display of their own; and their downloads, a zip and an installer for
 # each: MorvekCoDec-<version>-win64.zip and -x64.msi, -win32.zip and -x86.msi.
 stage build-windows scripts/build.sh build-windows -DMORVEK_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-stage test-windows ctest --test-dir build-windows --output-on-failure -j 2
+# Now and then Wine fails to start a test program at all (no output, in well
+# under a second): a test that fails under Wine is run once more.
+wine_retry=(--repeat until-pass:2)
+stage test-windows ctest --test-dir build-windows --output-on-failure -j 2 "${wine_retry[@]}"
 stage build-windows-i686 scripts/build.sh build-windows-i686 -DMORVEK_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
-stage test-windows-i686 ctest --test-dir build-windows-i686 --output-on-failure -j 2
+stage test-windows-i686 ctest --test-dir build-windows-i686 --output-on-failure -j 2 "${wine_retry[@]}"
 stage package-windows scripts/check-windows-download.sh build-windows build-windows-i686
