@@ -24,19 +24,21 @@ namespace {
 const std::wstring kEncrypted = L" успешно зашифрован :)!";
 const std::wstring kDecrypted = L" успешно расшифрован :)!";
 
+// Notes `window` in the HWND at `result` when it is the progress window on
+// screen. A named CALLBACK function, as 32-bit Windows' calling convention
+// needs (a lambda converts only to a pointer of the compiler's own).
+BOOL CALLBACK NoteProgressWindow(HWND window, LPARAM result) {
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    if (std::wstring_view(name) != L"MorvekCoDecProgress" || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+}
+
 // The progress window of this thread while it is on screen.
 HWND ProgressWindow() {
     HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM result) {
-            wchar_t name[32] = {};
-            GetClassNameW(window, name, 32);
-            if (std::wstring_view(name) != L"MorvekCoDecProgress" || !IsWindowVisible(window)) return TRUE;
-            *reinterpret_cast<HWND*>(result) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), NoteProgressWindow, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
