@@ -53,9 +53,10 @@ value_of() { awk -F'|' -v value="$1" '$2 == value { print $3 }'; }
 unix_path() { local path=${1//\\//}; echo "$drive_c/${path#[Cc]:/}"; }
 windows_path() { local path; path=$(realpath "$1"); echo "Z:${path//\//\\}"; }
 shortcuts() { find "$drive_c" -iname 'MorvekCoDec*.lnk'; }
-# The context menu's entries of every file, "subkey|value name|data" lines.
+# The context menu's entries of every file, as the registry view of the
+# installer's architecture (64 or 32) holds them: "subkey|value name|data" lines.
 context_entries() {
-  { "$system_wine" reg query 'HKLM\Software\Classes\*\shell' /s /reg:64 2>/dev/null || true; } | tr -d '\r' | awk '
+  { "$system_wine" reg query 'HKLM\Software\Classes\*\shell' /s "/reg:$1" 2>/dev/null || true; } | tr -d '\r' | awk '
     /^HKEY_/ { subkey = $0; next }
     /^    / && subkey ~ /MorvekCoDec/ { value = $1; sub(/^ +[^ ]+ +REG_[A-Z_]+ */, ""); print subkey "|" value "|" $0 }'
 }
@@ -133,7 +134,7 @@ check_installer() {
   # The context menu's two entries, for all users, each with the program's
   # icon and running the installed file manager's program on the file.
   local entries_now program_path="C:\\$folder\\MorvekCoDec\\bin\\morvekcodec-filemanager.exe"
-  entries_now=$(context_entries)
+  entries_now=$(context_entries "$view")
   for command in Encrypt Decrypt; do
     local key="\\shell\\MorvekCoDec.$command"
     [[ $(entry_value "$key" '(Default)' <<< "$entries_now") == "$command with MorvekCoDec" ]] \
@@ -164,6 +165,9 @@ check_installer() {
     local -a words
     eval "words=(${command_line//'%1'/C:\\Letters\\entry-$arch.txt})"
     local status=0
+    # A Wine session started without a display (msiexec's, the console
+    # program's) has no windows: this one starts afresh on the virtual screen.
+    wineserver -k 2>/dev/null || true
     timeout 60 xvfb-run -a "$wine" "${words[@]}" || status=$?
     wineserver -k 2>/dev/null || true
     [[ $status == 124 ]] || fail "the $arch Encrypt entry's command ended with $status before its box was closed"
@@ -181,7 +185,7 @@ check_installer() {
   [[ -z $(shortcuts) ]] || fail "uninstalling left $(shortcuts)"
   [[ -z $(uninstall_entries "$view") ]] || fail "uninstalling left the entry in the list of installed programs"
   [[ -z $(installer_products) ]] || fail "uninstalling left the product registered"
-  [[ -z $(context_entries) ]] || fail "uninstalling left the context menu's entries: $(context_entries)"
+  [[ -z $(context_entries "$view") ]] || fail "uninstalling left the context menu's entries: $(context_entries "$view")"
   [[ $(cd "$user_files" && sha256sum ./*) == "$user_files_before" ]] || fail "uninstalling changed the user's files"
   echo "check-windows-download: $msi installs over an older version and uninstalls cleanly"
 }
