@@ -79,15 +79,24 @@ std::optional<std::string> ChosenFile(WindowOperations& window) {
     return chosen;
 }
 
+bool IsRequested(const Cancellation* cancellation) { return cancellation && cancellation->Requested(); }
+
 // Runs `work`, which opens the command's files into the two it is given (a
 // check opens no output), under the frame's failure guard, and closes them;
-// the failure, if any.
-std::optional<std::string> Guarded(const std::function<void(FileSlot& source, FileSlot& output)>& work) {
+// the failure, if any. After a failure that came once `cancellation` was
+// requested, the output is taken back instead of kept.
+std::optional<std::string> Guarded(const std::function<void(FileSlot& source, FileSlot& output)>& work,
+                                   const Cancellation* cancellation) {
     FileSlot source;
     FileSlot output;
     const RunningCommandFiles running(source, output);
     std::optional<std::string> failure = FailureOf([&] { work(source, output); });
     if (!failure) return std::nullopt;
+    if (IsRequested(cancellation)) {
+        CloseQuietly(source);
+        if (output) FailureOf([&] { output->Abandon(); });
+        return failure;
+    }
     // Output that the body had written but not yet stored came before the
     // failure: a failure to store it is the one to report.
     if (output && output->IsOpen() && output->HasPendingWrites()) {
@@ -99,18 +108,22 @@ std::optional<std::string> Guarded(const std::function<void(FileSlot& source, Fi
 }
 
 // Shows `successText`, or "Fatal error: " and the failure of `work` once
-// both its files are closed.
+// both its files are closed; nothing for a failure once `cancellation` was
+// requested.
 void RunGuarded(WindowOperations& window, const std::string& successText,
-                const std::function<void(FileSlot& source, FileSlot& output)>& work) {
-    if (const std::optional<std::string> failure = Guarded(work))
-        ShowFailure(window, *failure);
-    else
+                const std::function<void(FileSlot& source, FileSlot& output)>& work,
+                const Cancellation* cancellation = nullptr) {
+    const std::optional<std::string> failure = Guarded(work, cancellation);
+    if (!failure)
         window.ShowText(successText, MessageKind::Information);
+    else if (!IsRequested(cancellation))
+        ShowFailure(window, *failure);
 }
 
 }  // namespace
 
-void RunCommand(const Command& command, WindowOperations& window, Endpoints endpoints) {
+void RunCommand(const Command& command, WindowOperations& window, Endpoints endpoints,
+                const Cancellation* cancellation) {
     if (command.seedsNoise) rtl::Randomize();
     const std::optional<std::string> chosen = ChosenFile(window);
     if (!chosen) return;
@@ -126,7 +139,7 @@ void RunCommand(const Command& command, WindowOperations& window, Endpoints endp
         // Reported as done only once it is on the disk.
         output->Sync();
         output->Close();
-    });
+    }, cancellation);
 }
 
 void RunCheck(WindowOperations& window, SourceEndpoint sourceEndpoint) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "commands/Cancellation.h"
 #include "commands/CommandFiles.h"
 #include "commands/Commands.h"
 #include "commands/WindowOperations.h"
@@ -20,7 +21,11 @@ inline const std::string kFatalErrorPrefix = "Fatal error: ";
 // file, which is gone when the command ends, however it ends. A command
 // started inside another (as a decrypt dispatches window events) refuses
 // an output that a running command has open, and leaves it untouched.
-void RunCommand(const Command& command, WindowOperations& window, Endpoints endpoints = {});
+// A command that fails once `cancellation` is requested shows nothing and
+// takes back its output (RecordFile::Abandon); one that ends well all the
+// same is shown as usual, as its output is whole and on the disk.
+void RunCommand(const Command& command, WindowOperations& window, Endpoints endpoints = {},
+                const Cancellation* cancellation = nullptr);
 
 // Checks the chosen coded file (CheckCodedFile), which needs its size, and
 // writes nothing; shows the success text, or "Fatal error: " and the first

@@ -54,6 +54,19 @@ void DecodeInTurn(rtl::RecordFile& source, rtl::RecordFile& output, DispatchPace
     if (carriedCells > 0) throw rtl::EInOutError(rtl::io::kReadBeyondEndOfFile);
 }
 
+// Decodes a regular file on threads of their own, leaving its handle where
+// reading it through would; false, with nothing read or written, when not
+// one could be started.
+bool DecodedOnThreads(rtl::RecordFile& source, rtl::RecordFile& output, DispatchPacer& pacer) {
+    try {
+        WriteDecodedInOrder(source, output, pacer, DecodeThreadCount(), kBlockShape);
+    } catch (const NoDecoderStarted&) {
+        return false;
+    }
+    source.LeaveStandardInputAtEnd();
+    return true;
+}
+
 // Stores the output and forces it to stable storage on a thread of its own
 // while the window is let in; on this thread where no other can start.
 void SyncLettingTheWindowIn(rtl::RecordFile& output, DispatchPacer& pacer) {
@@ -76,13 +89,8 @@ void SyncLettingTheWindowIn(rtl::RecordFile& output, DispatchPacer& pacer) {
 void DecodeFile(rtl::RecordFile& source, rtl::RecordFile& output, WindowOperations& window) {
     DispatchPacer pacer(output, window);
     SkipCountCell(source);
-    if (source.IsRegularFile()) {
-        WriteDecodedInOrder(source, output, pacer, DecodeThreadCount(), kBlockShape);
-        // Read at positions of its own: the handle is left where reading it through would leave it.
-        source.LeaveStandardInputAtEnd();
-    } else {
-        DecodeInTurn(source, output, pacer);
-    }
+    // A stream, or a file when no thread can be started (a process limit), is read on this thread.
+    if (!source.IsRegularFile() || !DecodedOnThreads(source, output, pacer)) DecodeInTurn(source, output, pacer);
     SyncLettingTheWindowIn(output, pacer);
 }
 

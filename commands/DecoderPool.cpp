@@ -30,11 +30,11 @@ DecoderPool::DecoderPool(const rtl::RecordFile& source, std::uint64_t firstCell,
         }
         try {
             threads_.push_back(start([this, cells = readBuffers_[thread].get()] { Work(cells); }));
-        } catch (const std::system_error&) {
+        } catch (const std::system_error& failure) {
             WorkerEnded();
             // A process or container limit: those that did start decode it all.
             if (!threads_.empty()) break;
-            throw;
+            throw NoDecoderStarted(failure.code());
         } catch (...) {
             WorkerEnded();
             Stop();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,12 @@ struct DecodedBlock {
     int failure;        // the code that stopped the reading; 0 when it did not fail
 };
 
+// Raised by a DecoderPool of which not one thread could be started, before
+// anything was read.
+struct NoDecoderStarted : std::system_error {
+    using std::system_error::system_error;
+};
+
 // Starts a thread that runs `work`; raises std::system_error when the
 // system has none to spare.
 using ThreadStart = std::function<std::thread(std::function<void()> work)>;
@@ -58,7 +65,7 @@ public:
     // Starts `threads` threads through `start` on the blocks of `source`
     // from cell `firstCell` on, cut as `shape` says; the first `allowed`
     // blocks may be read. Where only some threads start, those decode all
-    // the blocks; where none does, the failure is raised.
+    // the blocks; where none does, NoDecoderStarted is raised.
     DecoderPool(const rtl::RecordFile& source, std::uint64_t firstCell, BlockShape shape, std::uint64_t allowed,
                   unsigned threads, const ThreadStart& start = StartSystemThread);
     // Ends the threads once their reads in hand are back.

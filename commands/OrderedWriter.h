@@ -33,7 +33,8 @@ unsigned DecodeThreadCount();
 // first in the order of the file, after every byte decoded before it. Lets
 // the window handle its events through `pacer` before the first read and
 // then at every interval, also while a read is slow to come back and while
-// it waits for the threads to end.
+// it waits for the threads to end. Raises NoDecoderStarted, having read
+// and written nothing, when not one thread can be started.
 void WriteDecodedInOrder(rtl::RecordFile& source, rtl::RecordFile& output, DispatchPacer& pacer, unsigned threads,
                          BlockShape shape, const ThreadStart& start = StartSystemThread);
 

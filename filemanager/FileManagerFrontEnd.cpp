@@ -1,9 +1,9 @@
 #include "filemanager/FileManagerFrontEnd.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 
+#include "commands/Cancellation.h"
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "filemanager/ProgressFileSystem.h"
@@ -23,41 +23,34 @@ vcl::TMsgDlgType BoxTypeOf(commands::MessageKind kind) {
     return kind == commands::MessageKind::Error ? vcl::mtError : vcl::mtInformation;
 }
 
-// Removes what a cancelled command had begun to write; the path is UTF-8.
-void RemoveOutput(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
-}
-
-// Runs `command` on `file` while `progress` follows it; nothing when the
-// user cancelled it before it ended, whatever output it had begun removed.
+// Runs `command` on `file` while `progress` follows it; nothing when it was
+// cancelled before it ended, its output then taken back by the frame.
 std::optional<FileResult> RunOne(const commands::Command& command, const std::string& file,
-                                 vcl::TProgressWindow& progress) {
-    ProgressFileSystem files(rtl::ActiveFileSystem());
+                                 vcl::TProgressWindow& progress, const commands::Cancellation& cancellation) {
+    ProgressFileSystem files(rtl::ActiveFileSystem(), cancellation);
     FileManagerWindow window(file);
     progress.OnProgress = [&] { return vcl::TProgress{file, files.DoneFraction()}; };
-    progress.OnCancel = [&] { files.Cancel(); };
-    {
+    try {
         const rtl::ScopedFileSystem watched(files);
-        progress.Execute([&] { commands::RunCommand(command, window); });
+        progress.Execute([&] { commands::RunCommand(command, window, {}, &cancellation); });
+    } catch (const std::system_error& failure) {
+        // No thread to run the command on (a process limit): it never began.
+        window.ShowText(commands::kFatalErrorPrefix + failure.code().message(), commands::MessageKind::Error);
     }
     progress.OnProgress = nullptr;
-    progress.OnCancel = nullptr;
-    const std::optional<FileResult>& result = window.Result();
-    // A command that ended well although Cancel came late keeps its output.
-    if (!files.Cancelled() || (result && !Failed(*result))) return result;
-    if (const auto output = files.BegunOutput()) RemoveOutput(*output);
-    return std::nullopt;
+    return window.Result();
 }
 
 }  // namespace
 
-std::string ResultsText(const std::vector<FileResult>& results) {
+std::string ResultsText(const std::vector<FileResult>& done, const std::vector<std::string>& cancelled) {
     std::string text;
-    for (const FileResult& result : results) {
+    const auto addLine = [&text](const std::string& line) {
         if (!text.empty()) text += '\n';
-        text += Failed(result) ? result.file + ": " + result.text : result.text;
-    }
+        text += line;
+    };
+    for (const FileResult& result : done) addLine(Failed(result) ? result.file + ": " + result.text : result.text);
+    for (const std::string& file : cancelled) addLine(file + ": " + std::string(kCancelledText));
     return text;
 }
 
@@ -69,25 +62,27 @@ int RunFrontEnd(const std::vector<std::string>& args) {
         return kUsageError;
     }
     const std::vector<std::string> files(args.begin() + 1, args.end());
-    std::vector<FileResult> results;
-    bool cancelled = false;
+    std::vector<FileResult> done;
+    commands::Cancellation cancellation;
     {
         vcl::TProgressWindow progress;
-        for (const std::string& file : files) {
-            const std::optional<FileResult> result = RunOne(*command, file, progress);
-            if (!result) {
-                cancelled = true;
-                break;
-            }
-            results.push_back(*result);
+        progress.OnCancel = [&cancellation] { cancellation.Request(); };
+        // A file that ends well although Cancel came late (in its final
+        // sync) is done; the files after it are cancelled all the same.
+        while (done.size() < files.size() && !cancellation.Requested()) {
+            const std::optional<FileResult> result = RunOne(*command, files[done.size()], progress, cancellation);
+            if (!result) break;
+            done.push_back(*result);
         }
     }
-    const bool anyFailed = std::any_of(results.begin(), results.end(), Failed);
-    if (files.size() == 1 && !results.empty())
-        vcl::MessageDlg(results.front().text, BoxTypeOf(results.front().kind), {vcl::mbOK}, 0);
-    else if (!results.empty())
-        vcl::MessageDlg(ResultsText(results), anyFailed ? vcl::mtError : vcl::mtInformation, {vcl::mbOK}, 0);
-    return cancelled || anyFailed ? kFailedOrCancelled : kSuccess;
+    const std::vector<std::string> cancelled(files.begin() + static_cast<std::ptrdiff_t>(done.size()), files.end());
+    const bool anyFailed = std::any_of(done.begin(), done.end(), Failed);
+    if (files.size() == 1 && !done.empty())
+        vcl::MessageDlg(done.front().text, BoxTypeOf(done.front().kind), {vcl::mbOK}, 0);
+    else if (!done.empty())
+        vcl::MessageDlg(ResultsText(done, cancelled), anyFailed ? vcl::mtError : vcl::mtInformation, {vcl::mbOK},
+                        0);
+    return anyFailed || !cancelled.empty() ? kFailedOrCancelled : kSuccess;
 }
 
 }  // namespace filemanager

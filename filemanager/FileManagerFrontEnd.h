@@ -1,7 +1,9 @@
 // The front end for files named by the file manager: a command word and
 // the files, each run in turn through the command frame while a progress
 // window follows it, and the results shown in the same boxes as the
-// window's; several files share one box at the end.
+// window's; several files share one box at the end. Cancel stops the file
+// being worked on, whose output the frame takes back, and every file after
+// it.
 #pragma once
 
 #include <string>
@@ -13,14 +15,18 @@
 namespace filemanager {
 
 inline constexpr std::string_view kProgramName = "morvekcodec-filemanager";
+inline constexpr std::string_view kCancelledText = "Cancelled";
 
-// The one box's text for several files: a line for each, the success text
-// (which names its file) or the file's name and its failure.
-std::string ResultsText(const std::vector<FileResult>& results);
+// The one box's text for several files: a line for each file done, the
+// success text (which names its file) or the file's name and its failure,
+// then a line for each file cancelled, its name and "Cancelled".
+std::string ResultsText(const std::vector<FileResult>& done, const std::vector<std::string>& cancelled);
 
 // Runs `args` ("encrypt FILE..." or "decrypt FILE..."). 0 when every file
-// succeeded, 1 when one failed or the user cancelled, 2 for a command line
-// that names no command or no file, which an error box then explains.
+// succeeded, 1 when one failed or was cancelled, 2 for a command line that
+// names no command or no file, which an error box then explains. After a
+// Cancel, the box lists the files done and those cancelled; there is none
+// when no file was done.
 int RunFrontEnd(const std::vector<std::string>& args);
 
 }  // namespace filemanager

@@ -1,37 +1,33 @@
 // A file system that passes every call on to another, follows how much of
-// the command's source has been read, and can stop the command: once
-// cancelled, every read and write fails, so the command ends at its next
-// block through its usual failure path. Reads may come from several threads
-// at once (the decrypt's block readers); the progress may be asked for from
-// another thread while the command runs.
+// the command's source has been read, and stops the command once its
+// cancellation is requested: from then on nothing more is opened, created,
+// read, written or forced to the disk, and each such call fails, so that
+// the command ends at its next block through its usual failure path. What
+// the frame then does to take back its output (emptying, closing, removing)
+// still passes. Reads may come from several threads at once (the decrypt's
+// block readers); the progress may be asked for from another thread while
+// the command runs.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <optional>
 #include <string>
 
+#include "commands/Cancellation.h"
 #include "platform/rtl/FileSystem.h"
 
 namespace filemanager {
 
-// The code a cancelled read or write reports: Windows' "operation aborted".
+// The code a refused call reports: Windows' "operation aborted".
 inline constexpr int kCancelledCode = 995;
 
 class ProgressFileSystem final : public rtl::FileSystem {
 public:
-    explicit ProgressFileSystem(rtl::FileSystem& inner) : inner_(inner) {}
+    ProgressFileSystem(rtl::FileSystem& inner, const commands::Cancellation& cancellation)
+        : inner_(inner), cancellation_(cancellation) {}
 
     // The share of the source read so far, from 0 to 1.
     double DoneFraction() const;
-    // Makes every later read and write fail with kCancelledCode.
-    void Cancel() { cancelled_ = true; }
-    bool Cancelled() const { return cancelled_; }
-    // The output the command has begun: a file it created, or an existing
-    // file it emptied. Nothing when it touched no output, as when it refused
-    // the source itself or a file that another command has open.
-    std::optional<std::string> BegunOutput() const;
 
     int OpenForReading(const std::string& path, rtl::FileHandle& file) override;
     int OpenForWriting(const std::string& path, unsigned permissions, rtl::FileHandle& file,
@@ -50,24 +46,22 @@ public:
     int SyncAhead(rtl::FileHandle file) override;
     int SyncFolderEntry(const std::string& path) override;
     int Close(rtl::FileHandle file) override;
+    int Remove(const std::string& path) override;
 
 private:
+    bool Stopped() const { return cancellation_.Requested(); }
     void CountRead(rtl::FileHandle file, std::size_t transferred);
 
-    // Where the source or the output was, once closed: no handle of the
-    // system, so that a file opened later is never taken for either.
+    // Where the source was, once closed: no handle of the system, so that a
+    // file opened later is never taken for it.
     static constexpr rtl::FileHandle kClosedFile = -2;
 
     rtl::FileSystem& inner_;
-    std::atomic<bool> cancelled_ = false;
+    const commands::Cancellation& cancellation_;
+    // Set by the command's calls, on any of its threads; read by DoneFraction.
     std::atomic<rtl::FileHandle> source_ = rtl::kNoFile;
     std::atomic<std::uint64_t> sourceBytes_ = 0;
     std::atomic<std::uint64_t> readBytes_ = 0;
-
-    mutable std::mutex outputLock_;
-    rtl::FileHandle output_ = rtl::kNoFile;
-    std::string outputPath_;
-    bool outputBegun_ = false;
 };
 
 }  // namespace filemanager

@@ -431,6 +431,30 @@ TEST(ParallelDecode, DecodesOnTheThreadsThatStartedWhenTheOthersCannot) {
     }
 }
 
+TEST(ParallelDecode, SaysSoHavingReadNothingWhenNoThreadStarts) {
+    TempDir dir;
+    const std::string path = dir.File("coded");
+    FiveBlocksCodedAt(path);
+    FaultyFileSystem files;
+    ScriptedWindow window;
+    bool noDecoderStarted = false;
+    {
+        const rtl::ScopedFileSystem scoped(files);
+        rtl::RecordFile source = rtl::RecordFile::OpenForReading(path, 4);
+        rtl::RecordFile output = rtl::RecordFile::Create(path + "_decoded", 1, source);
+        commands::DispatchPacer pacer(output, window);
+        try {
+            commands::WriteDecodedInOrder(source, output, pacer, 3, kShape, StartingAtMost(0));
+        } catch (const commands::NoDecoderStarted&) {
+            noDecoderStarted = true;
+        }
+        output.Close();
+    }
+    EXPECT_TRUE(noDecoderStarted);
+    EXPECT_EQ(ReadBytes(path + "_decoded"), Bytes());
+    for (const CallRecord& call : files.Calls()) EXPECT_NE(call.call, FileCall::Read) << call.path;
+}
+
 TEST(ParallelDecode, StartsTheOutputsWriteBackOverWhatIsStoredAsItGoes) {
     TempDir dir;
     const std::string path = dir.File("coded");

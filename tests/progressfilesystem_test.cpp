@@ -1,24 +1,23 @@
-// The file manager's file system: how far the source has been read, Cancel
-// stopping a command through its failure path, and which output counts as
-// the command's own.
+// The file manager's file system: how far the source has been read, and
+// Cancel: the command stops at its next file operation, nothing more
+// reaches the system but what takes its output back, and the output taken
+// back is the file the command wrote.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "commands/CommandFrame.h"
+#include "commands/OrderedWriter.h"
 #include "filemanager/ProgressFileSystem.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ScriptedWindow.h"
+#include "tests/support/SystemCases.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
 using filemanager::ProgressFileSystem;
 
 namespace {
-
-using testing_support::PrintTo;
-
-namespace fs = std::filesystem;
 
 // Enough for many blocks of either command, and for several decrypt threads.
 constexpr std::size_t kSourceBytes = 600'000;
@@ -44,95 +43,124 @@ const commands::Command& CommandOf(bool encrypt) {
     return encrypt ? commands::EncryptCommand() : commands::DecryptCommand();
 }
 
+// Runs `command` on `source` through `files`, cancelled by `cancellation`.
+std::vector<ShownText> RunCancellable(const commands::Command& command, const std::string& source, ProgressFileSystem& files,
+                                      const commands::Cancellation& cancellation) {
+    ScriptedWindow window;
+    window.WillChoose(source);
+    const rtl::ScopedFileSystem scope(files);
+    commands::RunCommand(command, window, {}, &cancellation);
+    return window.shown;
+}
+
+// The calls that reached the system after the one that `cancelAt` names,
+// but for those that take the output back or only let go of a file.
+std::vector<CallRecord> CallsAfterCancel(const std::vector<CallRecord>& calls, FileCall cancelAt, int occurrence) {
+    std::vector<CallRecord> after;
+    bool cancelled = false;
+    for (const CallRecord& call : calls) {
+        if (cancelled && call.call != FileCall::Truncate && call.call != FileCall::Close &&
+            call.call != FileCall::Remove && call.call != FileCall::Seek)
+            after.push_back(call);
+        if (call.call == cancelAt && call.occurrence == occurrence) cancelled = true;
+    }
+    return after;
+}
+
 class ProgressOfCommand : public ::testing::TestWithParam<CommandCase> {};
 
-TEST_P(ProgressOfCommand, ReachesTheWholeSourceAndNamesTheOutput) {
+TEST_P(ProgressOfCommand, ReachesTheWholeSource) {
     TempDir dir;
     const Bytes bytes = RandomBytes(kSourceBytes, 5);
     const std::string source = PrepareSource(dir, GetParam().encrypt, bytes);
-    const commands::Command& command = CommandOf(GetParam().encrypt);
-    ProgressFileSystem files(rtl::ActiveFileSystem());
-    ScriptedWindow window;
-    window.WillChoose(source);
+    const commands::Cancellation cancellation;
+    ProgressFileSystem files(rtl::ActiveFileSystem(), cancellation);
     EXPECT_EQ(files.DoneFraction(), 0);
-    {
-        const rtl::ScopedFileSystem scope(files);
-        commands::RunCommand(command, window);
-    }
-    ASSERT_EQ(window.shown.size(), 1u);
-    EXPECT_EQ(window.shown[0].kind, commands::MessageKind::Information) << window.shown[0].text;
+    const std::vector<ShownText> shown = RunCancellable(CommandOf(GetParam().encrypt), source, files, cancellation);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, commands::MessageKind::Information) << shown[0].text;
     // All but the count cell, which the decrypt never reads.
     EXPECT_NEAR(files.DoneFraction(), 1, 1e-5);
-    EXPECT_EQ(files.BegunOutput(), std::optional<std::string>(source + command.outputSuffix));
-    if (!GetParam().encrypt) {
-        EXPECT_EQ(ReadBytes(source + command.outputSuffix), bytes);
-    }
 }
 
-TEST_P(ProgressOfCommand, CancelStopsItAtTheNextReadWithTheSourceUntouched) {
+TEST_P(ProgressOfCommand, CancelStopsItAtOnceAndRemovesTheOutputItMade) {
     TempDir dir;
     const std::string source = PrepareSource(dir, GetParam().encrypt, RandomBytes(kSourceBytes, 6));
     const Bytes before = ReadBytes(source);
     FaultyFileSystem inner;
-    ProgressFileSystem files(inner);
+    commands::Cancellation cancellation;
+    ProgressFileSystem files(inner, cancellation);
     // Cancel comes while the command is reading its third block.
-    inner.BeforeCall(FileCall::Read, 3, [&] { files.Cancel(); });
-    ScriptedWindow window;
-    window.WillChoose(source);
-    {
-        const rtl::ScopedFileSystem scope(files);
-        commands::RunCommand(CommandOf(GetParam().encrypt), window);
-    }
-    ASSERT_EQ(window.shown.size(), 1u);
-    EXPECT_EQ(window.shown[0].kind, commands::MessageKind::Error);
-    EXPECT_EQ(window.shown[0].text, "Fatal error: I/O error " + std::to_string(filemanager::kCancelledCode));
-    EXPECT_TRUE(files.Cancelled());
+    inner.BeforeCall(FileCall::Read, 3, [&] { cancellation.Request(); });
+
+    EXPECT_TRUE(RunCancellable(CommandOf(GetParam().encrypt), source, files, cancellation).empty());
+
     EXPECT_LT(files.DoneFraction(), 1);
+    EXPECT_FALSE(Exists(source + CommandOf(GetParam().encrypt).outputSuffix));
     EXPECT_EQ(inner.OpenHandles(), 0u);
     EXPECT_EQ(ReadBytes(source), before);
+    // Only calls that had passed before it may still arrive: none of the
+    // encrypt, which works on one thread; one of each of the decrypt's.
+    const std::vector<CallRecord> after = CallsAfterCancel(inner.Calls(), FileCall::Read, 3);
+    const std::size_t inFlight = GetParam().encrypt ? 0 : commands::DecodeThreadCount();
+    EXPECT_LE(after.size(), inFlight);
+    for (const CallRecord& call : after) EXPECT_NE(call.call, FileCall::OpenForWriting) << call.path;
+}
+
+TEST_P(ProgressOfCommand, CancelBeforeTheOutputIsOpenedLeavesAnEarlierOutputAsItWas) {
+    TempDir dir;
+    const std::string source = PrepareSource(dir, GetParam().encrypt, RandomBytes(1000, 7));
+    const std::string output = source + CommandOf(GetParam().encrypt).outputSuffix;
+    WriteBytes(output, {1, 2, 3});
+    FaultyFileSystem inner;
+    commands::Cancellation cancellation;
+    ProgressFileSystem files(inner, cancellation);
+    // While the source is being looked at.
+    inner.BeforeCall(FileCall::Status, 1, [&] { cancellation.Request(); });
+
+    EXPECT_TRUE(RunCancellable(CommandOf(GetParam().encrypt), source, files, cancellation).empty());
+
+    EXPECT_EQ(ReadBytes(output), Bytes({1, 2, 3}));
+    EXPECT_EQ(inner.OpenHandles(), 0u);
+    EXPECT_TRUE(CallsAfterCancel(inner.Calls(), FileCall::Status, 1).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ProgressOfCommand, ::testing::ValuesIn(kCommands),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct OutputCase {
-    const char* name;
-    void (*prepare)(const std::string& source, const std::string& output);
-    bool begun;
-};
+std::vector<CancelledOutputCase> CancelledOutputs() {
+    std::vector<CancelledOutputCase> cases = {
+        {"newFile", [](const TempDir&, const std::string&) {},
+         [](const TempDir&, const std::string& output) { EXPECT_FALSE(Exists(output)); }},
+        {"existingFile", [](const TempDir&, const std::string& output) { WriteBytes(output, {1, 2, 3}); },
+         [](const TempDir&, const std::string& output) { EXPECT_EQ(ReadBytes(output), Bytes()); }},
+    };
+    for (CancelledOutputCase& systemCase : SystemCancelledOutputs()) cases.push_back(std::move(systemCase));
+    return cases;
+}
 
-const OutputCase kOutputs[] = {
-    {"newFile", [](const std::string&, const std::string&) {}, true},
-    {"existingFileEmptied", [](const std::string&, const std::string& output) { WriteBytes(output, {1, 2, 3}); },
-     true},
-    {"theSourceItself",
-     [](const std::string& source, const std::string& output) {
-         fs::create_hard_link(PathFromUtf8(source), PathFromUtf8(output));
-     },
-     false},
-    {"aFolder", [](const std::string&, const std::string& output) { fs::create_directory(PathFromUtf8(output)); },
-     false},
-};
+class CancelledOutput : public ::testing::TestWithParam<CancelledOutputCase> {};
 
-class OutputOfCommand : public ::testing::TestWithParam<OutputCase> {};
-
-TEST_P(OutputOfCommand, IsTheCommandsOwnOnlyWhenItCreatedOrEmptiedIt) {
+TEST_P(CancelledOutput, IsTakenBackWhereTheCommandWroteIt) {
     TempDir dir;
     const std::string source = dir.File("data.bin");
     const std::string output = source + "_coded";
-    WriteBytes(source, RandomBytes(100, 7));
-    GetParam().prepare(source, output);
-    ProgressFileSystem files(rtl::ActiveFileSystem());
-    ScriptedWindow window;
-    window.WillChoose(source);
-    {
-        const rtl::ScopedFileSystem scope(files);
-        commands::RunCommand(commands::EncryptCommand(), window);
-    }
-    EXPECT_EQ(files.BegunOutput().has_value(), GetParam().begun);
+    const Bytes bytes = RandomBytes(kSourceBytes, 8);
+    WriteBytes(source, bytes);
+    GetParam().prepare(dir, output);
+    FaultyFileSystem inner;
+    commands::Cancellation cancellation;
+    ProgressFileSystem files(inner, cancellation);
+    inner.BeforeCall(FileCall::Read, 3, [&] { cancellation.Request(); });
+
+    EXPECT_TRUE(RunCancellable(commands::EncryptCommand(), source, files, cancellation).empty());
+
+    GetParam().check(dir, output);
+    EXPECT_EQ(ReadBytes(source), bytes);
+    EXPECT_EQ(inner.OpenHandles(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, OutputOfCommand, ::testing::ValuesIn(kOutputs),
+INSTANTIATE_TEST_SUITE_P(Outputs, CancelledOutput, ::testing::ValuesIn(CancelledOutputs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -101,6 +101,8 @@ public:
     virtual int SyncFolderEntry(const std::string& path) = 0;
     // Releases the handle even when it reports a failure.
     virtual int Close(FileHandle file) = 0;
+    // Removes the folder entry `path`: a link itself, never what it leads to.
+    virtual int Remove(const std::string& path) = 0;
 };
 
 // The operating system's own file calls.

@@ -329,4 +329,17 @@ void RecordFile::Close() {
     Check(code);
 }
 
+void RecordFile::Abandon() {
+    if (!IsOpen()) return;
+    pendingBytes_ = 0;
+    syncAhead_.Await();
+    const FileHandle file = std::exchange(file_, kNoFile);
+    const bool emptiedByCreate = !isStandardStream_ && status_.isRegular && createdPath_.empty();
+    const int emptied = emptiedByCreate ? files_->Truncate(file, 0) : io::kSuccess;
+    const int closed = files_->Close(file);
+    // After the close: Windows removes no file that is still open.
+    const int removed = createdPath_.empty() ? io::kSuccess : files_->Remove(createdPath_);
+    for (const int code : {emptied, closed, removed}) Check(code);
+}
+
 }  // namespace rtl

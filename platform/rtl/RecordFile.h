@@ -113,6 +113,14 @@ public:
     // stream only what is not stored yet is dropped.
     void DiscardContents();
     void Close();
+    // Closes the file and takes back what Create did to it, for a command
+    // that was cancelled: a file that Create made is removed at the entry
+    // it made, so that a link which led there stays; an existing file that
+    // it emptied is emptied again through the handle, so that it is the
+    // file written, wherever its name leads by now. Pending writes are
+    // dropped; a standard stream keeps what reached it. Raises the first
+    // failure once the file is closed.
+    void Abandon();
     bool IsOpen() const { return file_ != kNoFile; }
 
 private:

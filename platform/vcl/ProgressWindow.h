@@ -38,7 +38,9 @@ public:
     std::function<void()> OnCancel;
 
     // Runs `task`, which must not throw, on a thread of its own and returns
-    // once it has ended, handling the window's events meanwhile.
+    // once it has ended, handling the window's events meanwhile. Raises
+    // std::system_error, without running `task`, when no thread can be
+    // started.
     void Execute(const std::function<void()>& task);
 
 private:

@@ -1,6 +1,12 @@
 // Drives the program that the file manager starts, in this process: each
 // command line as a desktop entry gives it, the boxes it ends with, its
-// progress window, and Cancel during a long encrypt and a long decrypt.
+// progress window, Cancel at chosen points of a command and of a
+// selection, and a command whose thread cannot start.
+#include <filesystem>
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -49,7 +55,23 @@ QWidget* ProgressWindow() {
 const QString kEncrypted = QStringLiteral(" успешно зашифрован :)!");
 const QString kDecrypted = QStringLiteral(" успешно расшифрован :)!");
 
+// Once the progress window shows: Cancel, then the held command goes on.
+void CancelThenRelease(filemanager_tests::HeldCommand& held) {
+    QVERIFY(QTest::qWaitFor([] { return ProgressWindow() != nullptr; }, 10'000));
+    QTest::mouseClick(ProgressWindow()->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
+    held.Release();
+}
+
+// What is in place of the output before a command that is cancelled.
+enum class Earlier { Nothing, File, LinkToAFile };
+
+// Set for the one run of this program, apart from the others, in which it
+// gives up its privileges.
+constexpr char kUnprivilegedRun[] = "MORVEK_UNPRIVILEGED_RUN";
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Earlier)
 
 class FileManagerTest : public QObject {
     Q_OBJECT
@@ -175,6 +197,115 @@ private slots:
         QVERIFY(!Exists(held.output));
         QCOMPARE(ReadBytes(held.source), held.before);
         QVERIFY(!ProgressWindow());
+    }
+
+    void cancelTakesBackOnlyWhatTheCommandWrote_data() {
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<bool>("beforeTheOutputIsOpened");
+        QTest::addColumn<Earlier>("earlier");
+        QTest::newRow("encrypt midway") << true << false << Earlier::Nothing;
+        QTest::newRow("decrypt midway, over an earlier output") << false << false << Earlier::File;
+        QTest::newRow("encrypt midway, through a link") << true << false << Earlier::LinkToAFile;
+        QTest::newRow("decrypt through a link") << false << false << Earlier::LinkToAFile;
+        QTest::newRow("encrypt before its output") << true << true << Earlier::File;
+        QTest::newRow("decrypt before its output") << false << true << Earlier::LinkToAFile;
+    }
+
+    void cancelTakesBackOnlyWhatTheCommandWrote() {
+        QFETCH(bool, encrypt);
+        QFETCH(bool, beforeTheOutputIsOpened);
+        QFETCH(Earlier, earlier);
+        // Before the output is opened: while the source is looked at.
+        filemanager_tests::HeldCommand held(*dir_, encrypt,
+                                            beforeTheOutputIsOpened ? FileCall::Status : FileCall::Read,
+                                            beforeTheOutputIsOpened ? 1 : 2);
+        const std::string earlierFile = dir_->File("earlier");
+        const Bytes earlierBytes = RandomBytes(40, 9);
+        if (earlier != Earlier::Nothing) WriteBytes(earlierFile, earlierBytes);
+        if (earlier == Earlier::File) std::filesystem::rename(earlierFile, held.output);
+        if (earlier == Earlier::LinkToAFile) std::filesystem::create_symlink(earlierFile, held.output);
+
+        ModalDriver driver;
+        driver.WhileWorking(held.source, [&] { CancelThenRelease(held); });
+        QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
+        ExpectNothingUnexpected(driver);
+        QVERIFY(driver.boxes.empty());
+        QCOMPARE(ReadBytes(held.source), held.before);
+        // What the command wrote is gone or empty; a link that led there stays.
+        const Bytes left = beforeTheOutputIsOpened ? earlierBytes : Bytes();
+        switch (earlier) {
+        case Earlier::Nothing: QVERIFY(!Exists(held.output)); break;
+        case Earlier::File: QCOMPARE(ReadBytes(held.output), left); break;
+        case Earlier::LinkToAFile:
+            QVERIFY(std::filesystem::is_symlink(held.output));
+            QCOMPARE(ReadBytes(earlierFile), left);
+            break;
+        }
+    }
+
+    void cancelInASelectionStopsEveryFileAfterIt_data() {
+        QTest::addColumn<bool>("inTheFinalSync");
+        QTest::newRow("during the first file's final sync") << true;
+        QTest::newRow("during the second file") << false;
+    }
+
+    // The held file is the first of three, or the second of two.
+    void cancelInASelectionStopsEveryFileAfterIt() {
+        QFETCH(bool, inTheFinalSync);
+        const std::string small = dir_->File("small.txt");
+        const std::string last = dir_->File("last.txt");
+        WriteBytes(small, RandomBytes(10, 10));
+        WriteBytes(last, RandomBytes(10, 11));
+        // A small file is read in one call: the second file's second read.
+        filemanager_tests::HeldCommand held(*dir_, true, inTheFinalSync ? FileCall::Sync : FileCall::Read,
+                                            inTheFinalSync ? 1 : 3);
+        const std::vector<std::string> files =
+            inTheFinalSync ? std::vector{held.source, small, last} : std::vector{small, held.source};
+
+        ModalDriver driver;
+        driver.WhileWorking(held.output, [&] { CancelThenRelease(held); });
+        driver.CloseBox();
+        std::vector<std::string> args{"encrypt"};
+        args.insert(args.end(), files.begin(), files.end());
+        QCOMPARE(filemanager::RunFrontEnd(args), 1);
+        ExpectNothingUnexpected(driver);
+
+        QCOMPARE(driver.boxes.size(), 1u);
+        QCOMPARE(driver.boxes[0].caption, QStringLiteral("Information"));
+        if (inTheFinalSync) {
+            // Whole and on the disk by then: kept and reported.
+            QCOMPARE(driver.boxes[0].text, "Файл " + Q(held.source) + kEncrypted + "\n" + Q(small) +
+                                               ": Cancelled\n" + Q(last) + ": Cancelled");
+            QCOMPARE(Contents(held.output).value_or(Bytes()).size(),
+                     commands::coded::CodedLength(held.before.size()));
+            QVERIFY(!Exists(small + "_coded") && !Exists(last + "_coded"));
+        } else {
+            QCOMPARE(driver.boxes[0].text, "Файл " + Q(small) + kEncrypted + "\n" + Q(held.source) + ": Cancelled");
+            QVERIFY(Exists(small + "_coded"));
+            QVERIFY(!Exists(held.output));
+        }
+    }
+
+    // Run on its own, as an unprivileged user who may start no thread.
+    void aCommandWhoseThreadCannotStartShowsTheFailure() {
+        if (!qEnvironmentVariableIsSet(kUnprivilegedRun) || ::geteuid() != 0)
+            QSKIP("runs only in a run of its own, as root, which it leaves");
+        constexpr uid_t unprivileged = 65534;
+        const std::string source = dir_->File("source.txt");
+        WriteBytes(source, RandomBytes(100, 12));
+        const rlimit oneProcess{1, 1};
+        QVERIFY(::chown(dir_->File("").c_str(), unprivileged, unprivileged) == 0);
+        QVERIFY(::setgroups(0, nullptr) == 0 && ::setgid(unprivileged) == 0 && ::setuid(unprivileged) == 0);
+        QVERIFY(::setrlimit(RLIMIT_NPROC, &oneProcess) == 0);
+
+        ModalDriver driver;
+        driver.CloseBox();
+        QCOMPARE(filemanager::RunFrontEnd({"encrypt", source}), 1);
+        ExpectNothingUnexpected(driver);
+        QCOMPARE(driver.boxes.size(), 1u);
+        QCOMPARE(driver.boxes[0].caption, QStringLiteral("Error"));
+        QCOMPARE(driver.boxes[0].text, QStringLiteral("Fatal error: Resource temporarily unavailable"));
+        QVERIFY(!Exists(source + "_coded"));
     }
 };
 

@@ -1,8 +1,9 @@
 // A long command to cancel, for the file manager's tests on both systems:
 // a source of 2 MiB (plain for an encrypt, coded for a decrypt), and while
-// the object lives a file system that holds the command in its second read
-// until Release, so that it is still working when Cancel is pressed,
-// however fast the machine is.
+// the object lives a file system that holds the command at a chosen call
+// (by default its second read) until Release, so that it is still working
+// when Cancel is pressed, however fast the machine is. The calls of every
+// command run meanwhile are counted together.
 #pragma once
 
 #include <atomic>
@@ -18,12 +19,13 @@ namespace filemanager_tests {
 
 class HeldCommand {
 public:
-    HeldCommand(const testing_support::TempDir& dir, bool encrypt)
+    HeldCommand(const testing_support::TempDir& dir, bool encrypt,
+                testing_support::FileCall heldAt = testing_support::FileCall::Read, int occurrence = 2)
         : source(Source(dir, encrypt)),
           output(source + (encrypt ? "_coded" : "_decoded")),
           before(testing_support::ReadBytes(source)),
           scope_(files_) {
-        files_.BeforeCall(testing_support::FileCall::Read, 2, [this] {
+        files_.BeforeCall(heldAt, occurrence, [this] {
             // A minute at most, so that a test that never releases fails instead of hanging.
             for (int waited = 0; !released_ && waited < 60'000; waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

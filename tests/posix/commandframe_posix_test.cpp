@@ -228,6 +228,26 @@ TEST(CommandFrame, AReadOnlySourceIsEncryptedAndDecryptedByAnUnprivilegedUser) {
     EXPECT_EQ(ReadBytes(source + "_coded_decoded"), kSomeBytes);
 }
 
+// No new process or thread for the unprivileged user, who has this one.
+bool AsUnprivilegedUserWithoutThreads() {
+    const rlimit oneProcess{1, 1};
+    return AsUnprivilegedUser() && ::setrlimit(RLIMIT_NPROC, &oneProcess) == 0;
+}
+
+TEST(CommandFrame, ADecryptThatCanStartNoThreadDecodesOnItsOwn) {
+    Scene scene;
+    Own(scene.Folder("own"), 0755, kUnprivileged);
+    // Several of the decrypt's blocks.
+    const Bytes plain = RandomBytes(3 << 20, 17);
+    const std::string coded = UnprivilegedCodedFile(scene, "own/source", plain);
+
+    const FrameOutcome outcome = RunFrameInChild(commands::DecryptCommand(), coded, AsUnprivilegedUserWithoutThreads);
+
+    ASSERT_EQ(outcome.shown.size(), 1u);
+    EXPECT_EQ(outcome.shown[0].text, commands::SuccessText(commands::DecryptCommand(), coded));
+    EXPECT_EQ(ReadBytes(coded + "_decoded"), plain);
+}
+
 struct ModeCase {
     unsigned source;
     unsigned newOutput;

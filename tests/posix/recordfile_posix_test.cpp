@@ -53,6 +53,27 @@ std::string LinkLoop(const TempDir& dir) {
 
 namespace testing_support {
 
+// A cancelled command takes back the file it wrote, never the link that
+// led it there.
+std::vector<CancelledOutputCase> SystemCancelledOutputs() {
+    return {
+        {"linkToAnEarlierFile",
+         [](const TempDir& dir, const std::string& output) {
+             WriteBytes(dir.File("earlier"), Bytes(40, 7));
+             std::filesystem::create_symlink("earlier", output);
+         },
+         [](const TempDir& dir, const std::string& output) {
+             EXPECT_TRUE(std::filesystem::is_symlink(output));
+             EXPECT_EQ(ReadBytes(dir.File("earlier")), Bytes());
+         }},
+        {"danglingLink", [](const TempDir&, const std::string& output) { std::filesystem::create_symlink("new", output); },
+         [](const TempDir& dir, const std::string& output) {
+             EXPECT_TRUE(std::filesystem::is_symlink(output));
+             EXPECT_FALSE(Exists(dir.File("new")));
+         }},
+    };
+}
+
 std::vector<OpenFailureCase> SystemOpenFailures() {
     return {
         {"nameTooLong", TooLongName, false, 3, "Invalid filename"},

@@ -28,6 +28,7 @@ std::string CallName(FileCall call) {
     case FileCall::SyncAhead: return "syncAhead";
     case FileCall::SyncFolderEntry: return "syncFolderEntry";
     case FileCall::Close: return "close";
+    case FileCall::Remove: return "remove";
     }
     return "?";
 }
@@ -253,6 +254,11 @@ int FaultyFileSystem::Close(rtl::FileHandle file) {
     // Like the real call, a failing close still releases the handle.
     const int code = Real().Close(file);
     return fault ? fault->code : code;
+}
+
+int FaultyFileSystem::Remove(const std::string& path) {
+    if (const Fault* fault = Enter(FileCall::Remove, path, 0)) return fault->code;
+    return Real().Remove(path);
 }
 
 }  // namespace testing_support

@@ -33,4 +33,14 @@ struct OpenFailureCase {
 
 std::vector<OpenFailureCase> SystemOpenFailures();
 
+// An output in place before a command that is cancelled midway, and what
+// must be left of it (progressfilesystem_test.cpp).
+struct CancelledOutputCase {
+    const char* name;
+    std::function<void(const TempDir& dir, const std::string& output)> prepare;
+    std::function<void(const TempDir& dir, const std::string& output)> check;
+};
+
+std::vector<CancelledOutputCase> SystemCancelledOutputs();
+
 }  // namespace testing_support

@@ -21,6 +21,9 @@ std::vector<OpenFailureCase> SystemOpenFailures() {
     };
 }
 
+// Symbolic links, the outputs that only a link makes, need a privilege here.
+std::vector<CancelledOutputCase> SystemCancelledOutputs() { return {}; }
+
 }  // namespace testing_support
 
 namespace {

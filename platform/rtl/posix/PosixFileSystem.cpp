@@ -229,6 +229,10 @@ public:
         // so it must not be retried.
         return ::close(Fd(file)) < 0 && errno != EINTR ? LastCode() : 0;
     }
+
+    int Remove(const std::string& path) override {
+        return Calling([&] { return ::unlink(path.c_str()); });
+    }
 };
 
 }  // namespace

@@ -272,6 +272,12 @@ public:
         return CodeIfFailed(::CloseHandle(Handle(file)));
     }
 
+    int Remove(const std::string& path) override {
+        const std::optional<std::wstring> wide = WidePath(path);
+        if (!wide) return ERROR_INVALID_NAME;
+        return CodeIfFailed(::DeleteFileW(wide->c_str()));
+    }
+
 private:
     bool IsStandardStream(FileHandle file) const {
         return std::find(standardStreams_.begin(), standardStreams_.end(), file) != standardStreams_.end();

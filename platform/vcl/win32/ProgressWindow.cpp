@@ -6,7 +6,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <atomic>
 #include <thread>
 
 #include "platform/rtl/win32/Utf16.h"
@@ -115,6 +114,18 @@ void HandleMessages(HWND window) {
     }
 }
 
+// An event that is set once, closed with itself.
+struct TaskEnd {
+    TaskEnd() : event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (!event) ThrowLastError("CreateEventW");
+    }
+    ~TaskEnd() { CloseHandle(event); }
+    TaskEnd(const TaskEnd&) = delete;
+    TaskEnd& operator=(const TaskEnd&) = delete;
+
+    const HANDLE event;
+};
+
 }  // namespace
 
 TProgressWindow::TProgressWindow() : native_(std::make_unique<TNativeProgressWindow>()) {
@@ -150,14 +161,15 @@ void TProgressWindow::Update() {
 void TProgressWindow::Execute(const std::function<void()>& task) {
     if (!started_) started_ = Clock::now();
     if (native_->cancel) EnableWindow(native_->cancel, TRUE);
-    std::atomic<bool> done = false;
+    // Set by the task's thread as it ends, and waited for together with the
+    // window's messages, so that the loop ends as soon as the task does.
+    const TaskEnd ended;
     std::thread worker([&] {
         task();
-        done = true;
+        SetEvent(ended.event);
     });
     auto nextUpdate = Clock::now();
-    while (!done) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, kUpdateMilliseconds, QS_ALLINPUT);
+    while (MsgWaitForMultipleObjects(1, &ended.event, FALSE, kUpdateMilliseconds, QS_ALLINPUT) != WAIT_OBJECT_0) {
         HandleMessages(native_->window);
         if (Clock::now() >= nextUpdate) {
             Update();
