@@ -7,7 +7,9 @@
 # dispatch of window events during a decrypt, and the in-memory kernels
 # alone. Both commands force their output to the disk before they report
 # success; the cost of that is dd with fsync against dd without. Every
-# figure is the median of several alternating runs.
+# figure is the median of several alternating runs. Last, the file
+# manager's program: how soon Cancel ends a long command, and what its
+# progress window costs twenty small files.
 #
 #   bench/run.sh [--size MiB] [--runs N] [--dir DIR] [--build DIR]
 set -euo pipefail
@@ -29,7 +31,7 @@ done
 
 build_log=$(mktemp)
 if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" &&
-       cmake --build "$build" --target morvekcodec-cli measure_run decode_threads dispatch_bench kernel_bench write_from_memory; } > "$build_log" 2>&1; then
+       cmake --build "$build" --target morvekcodec-cli measure_run decode_threads dispatch_bench kernel_bench write_from_memory cancel_bench; } > "$build_log" 2>&1; then
   cat "$build_log" >&2
   exit 1
 fi
@@ -122,3 +124,7 @@ echo "in-memory kernels"
 encode_rate=$(awk -F, '$1 == "name" { for (i = 1; i <= NF; i++) if ($i == "\"coded_bytes/s\"") column = i }
   $1 == "\"EncodeBytes_median\"" { print $column }' "$scratch/kernels.csv")
 echo "  cells made by the encode kernel / bytes written from memory: $(ratio "$encode_rate" "$write_rate")   target >= 5"
+
+echo
+echo "the file manager's program"
+QT_QPA_PLATFORM=offscreen "$build/bench/cancel_bench" "$scratch"

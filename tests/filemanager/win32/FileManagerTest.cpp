@@ -129,4 +129,57 @@ TEST_P(FileManagerCancelTest, LeavesNoOutputAndTheSourceUntouched) {
 INSTANTIATE_TEST_SUITE_P(Commands, FileManagerCancelTest, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "encrypt" : "decrypt"); });
 
+// Once the progress window shows: Cancel, then the held command goes on.
+void CancelThenRelease(ModalDriver& driver, filemanager_tests::HeldCommand& held) {
+    driver.WhileWorking([] { return ProgressWindow() != nullptr; },
+                        [&held] {
+                            SetFocus(ChildOfClass(ProgressWindow(), L"BUTTON"));
+                            PressKey(VK_SPACE);
+                            held.Release();
+                        });
+}
+
+TEST_F(FileManagerTest, CancelBeforeTheOutputIsOpenedLeavesAnEarlierOutputAsItWas) {
+    // While the source is looked at.
+    filemanager_tests::HeldCommand held(dir_, true, FileCall::Status, 1);
+    WriteBytes(held.output, {1, 2, 3});
+    ModalDriver driver;
+    CancelThenRelease(driver, held);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", held.source}), 1);
+    ExpectNothingUnexpected(driver);
+    EXPECT_TRUE(driver.boxes.empty());
+    EXPECT_EQ(ReadBytes(held.output), Bytes({1, 2, 3}));
+}
+
+TEST_F(FileManagerTest, CancelInTheFinalSyncKeepsThatFileAndCancelsTheRest) {
+    const std::string small = dir_.File("small.txt");
+    WriteBytes(small, RandomBytes(10, 10));
+    filemanager_tests::HeldCommand held(dir_, true, FileCall::Sync, 1);
+    ModalDriver driver;
+    CancelThenRelease(driver, held);
+    driver.CloseBox();
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", held.source, small}), 1);
+    ExpectNothingUnexpected(driver);
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(held.source) + kEncrypted + L"\n" + Wide(small) + L": Cancelled");
+    EXPECT_EQ(Contents(held.output).value_or(Bytes()).size(), commands::coded::CodedLength(held.before.size()));
+    EXPECT_FALSE(Exists(small + "_coded"));
+}
+
+TEST_F(FileManagerTest, CancelDuringTheSecondFileListsBoth) {
+    const std::string small = dir_.File("small.txt");
+    WriteBytes(small, RandomBytes(10, 11));
+    // A small file is read in one call: the second file's second read.
+    filemanager_tests::HeldCommand held(dir_, true, FileCall::Read, 3);
+    ModalDriver driver;
+    CancelThenRelease(driver, held);
+    driver.CloseBox();
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", small, held.source}), 1);
+    ExpectNothingUnexpected(driver);
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(small) + kEncrypted + L"\n" + Wide(held.source) + L": Cancelled");
+    EXPECT_TRUE(Exists(small + "_coded"));
+    EXPECT_FALSE(Exists(held.output));
+}
+
 }  // namespace
