@@ -2,7 +2,8 @@
 // text, a bar, and a Cancel button. It appears only once the tasks it has
 // followed have taken ShowDelay, so that a short task ends before it shows;
 // from then on it stays on screen, painted and answering, until it is
-// destroyed. Everything but the task runs on the application's thread.
+// destroyed or Cancel is pressed. Everything but the task runs on the
+// application's thread.
 #pragma once
 
 #include <chrono>
@@ -33,8 +34,10 @@ public:
     std::chrono::milliseconds ShowDelay{500};
     // What to show; asked a few times a second while a task runs.
     std::function<TProgress()> OnProgress;
-    // The user pressed Cancel or closed the window; the task goes on until
-    // it ends by itself, and Cancel stays pressed until the next task.
+    // The user pressed Cancel or closed the window. The window goes at once
+    // and stays hidden while the task goes on until it ends by itself (a
+    // cancelled command still takes its output back); a next task shows it
+    // again.
     std::function<void()> OnCancel;
 
     // Runs `task`, which must not throw, on a thread of its own and returns
@@ -49,6 +52,7 @@ private:
 
     std::unique_ptr<TNativeProgressWindow> native_;
     std::optional<Clock::time_point> started_;
+    bool cancelled_ = false;  // Cancel pressed during the task now running
 };
 
 }  // namespace vcl

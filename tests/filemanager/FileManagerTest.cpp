@@ -55,10 +55,12 @@ QWidget* ProgressWindow() {
 const QString kEncrypted = QStringLiteral(" успешно зашифрован :)!");
 const QString kDecrypted = QStringLiteral(" успешно расшифрован :)!");
 
-// Once the progress window shows: Cancel, then the held command goes on.
+// Once the progress window shows: Cancel, which closes it at once, while
+// the command is still held; then the command goes on.
 void CancelThenRelease(filemanager_tests::HeldCommand& held) {
     QVERIFY(QTest::qWaitFor([] { return ProgressWindow() != nullptr; }, 10'000));
     QTest::mouseClick(ProgressWindow()->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
+    QVERIFY(!ProgressWindow());
     held.Release();
 }
 
@@ -293,7 +295,11 @@ private slots:
         constexpr uid_t unprivileged = 65534;
         const std::string source = dir_->File("source.txt");
         WriteBytes(source, RandomBytes(100, 12));
-        const rlimit oneProcess{1, 1};
+        rlimit processes;
+        QVERIFY(::getrlimit(RLIMIT_NPROC, &processes) == 0);
+        // Only the soft limit, so that it can be lifted again at the end
+        // for what runs at the exit (the leak checker starts a thread).
+        const rlimit oneProcess{1, processes.rlim_max};
         QVERIFY(::chown(dir_->File("").c_str(), unprivileged, unprivileged) == 0);
         QVERIFY(::setgroups(0, nullptr) == 0 && ::setgid(unprivileged) == 0 && ::setuid(unprivileged) == 0);
         QVERIFY(::setrlimit(RLIMIT_NPROC, &oneProcess) == 0);
@@ -301,6 +307,7 @@ private slots:
         ModalDriver driver;
         driver.CloseBox();
         QCOMPARE(filemanager::RunFrontEnd({"encrypt", source}), 1);
+        QVERIFY(::setrlimit(RLIMIT_NPROC, &processes) == 0);
         ExpectNothingUnexpected(driver);
         QCOMPARE(driver.boxes.size(), 1u);
         QCOMPARE(driver.boxes[0].caption, QStringLiteral("Error"));

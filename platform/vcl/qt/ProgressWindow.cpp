@@ -53,10 +53,12 @@ TProgressWindow::~TProgressWindow() = default;
 
 void TProgressWindow::Update() {
     TNativeProgressWindow& native = *native_;
+    if (cancelled_) return;
     if (!native.window) {
         if (Clock::now() - *started_ < ShowDelay) return;
         native.window = std::make_unique<ProgressDialog>([this] {
-            native_->cancel->setEnabled(false);
+            cancelled_ = true;
+            native_->window->hide();
             if (OnCancel) OnCancel();
         });
         native.window->setWindowTitle(QString::fromUtf8(Caption));
@@ -92,7 +94,7 @@ void TProgressWindow::Update() {
 
 void TProgressWindow::Execute(const std::function<void()>& task) {
     if (!started_) started_ = Clock::now();
-    if (native_->cancel) native_->cancel->setEnabled(true);
+    cancelled_ = false;
     QEventLoop loop;
     QTimer updates;
     QObject::connect(&updates, &QTimer::timeout, &loop, [this] { Update(); });

@@ -130,7 +130,8 @@ struct TaskEnd {
 
 TProgressWindow::TProgressWindow() : native_(std::make_unique<TNativeProgressWindow>()) {
     native_->pressCancel = [this] {
-        EnableWindow(native_->cancel, FALSE);
+        cancelled_ = true;
+        ShowWindow(native_->window, SW_HIDE);
         if (OnCancel) OnCancel();
     };
 }
@@ -142,6 +143,7 @@ TProgressWindow::~TProgressWindow() {
 
 void TProgressWindow::Update() {
     TNativeProgressWindow& native = *native_;
+    if (cancelled_) return;
     if (!native.window) {
         if (Clock::now() - *started_ < ShowDelay) return;
         Create(native, Caption);
@@ -160,7 +162,7 @@ void TProgressWindow::Update() {
 
 void TProgressWindow::Execute(const std::function<void()>& task) {
     if (!started_) started_ = Clock::now();
-    if (native_->cancel) EnableWindow(native_->cancel, TRUE);
+    cancelled_ = false;
     // Set by the task's thread as it ends, and waited for together with the
     // window's messages, so that the loop ends as soon as the task does.
     const TaskEnd ended;
