@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="$1"; shift
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-# Two jobs at most: the development machines and CI have two shared cores.
-cmake --build "$dir" -j 2
+# As many jobs as the machine has cores.
+cmake --build "$dir" -j "$(nproc)"
