@@ -76,7 +76,7 @@ std::optional<Gathering> GatheringFor(const std::string& command) {
     return gathering;
 }
 
-ULONGLONG TicksOf(const FILETIME& time) {
+ULONGLONG MillisecondsOf(const FILETIME& time) {
     return (ULONGLONG{time.dwHighDateTime} << 32 | time.dwLowDateTime) / 10'000;
 }
 
@@ -84,7 +84,8 @@ ULONGLONG QuietTime() {
     FILETIME created, exited, kernel, user, now;
     if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return kQuietMinimum;
     GetSystemTimeAsFileTime(&now);
-    const ULONGLONG startUp = TicksOf(now) > TicksOf(created) ? TicksOf(now) - TicksOf(created) : 0;
+    const ULONGLONG start = MillisecondsOf(created);
+    const ULONGLONG startUp = MillisecondsOf(now) > start ? MillisecondsOf(now) - start : 0;
     return std::clamp(startUp, kQuietMinimum, kQuietMaximum);
 }
 
