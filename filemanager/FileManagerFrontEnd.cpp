@@ -7,6 +7,7 @@
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "filemanager/ProgressFileSystem.h"
+#include "filemanager/Selection.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ProgressWindow.h"
 
@@ -61,7 +62,10 @@ int RunFrontEnd(const std::vector<std::string>& args) {
                         {vcl::mbOK}, 0);
         return kUsageError;
     }
-    const std::vector<std::string> files(args.begin() + 1, args.end());
+    const std::optional<std::vector<std::string>> selection =
+        GatherSelection(args.front(), {args.begin() + 1, args.end()});
+    if (!selection) return kSuccess;
+    const std::vector<std::string>& files = *selection;
     std::vector<FileResult> done;
     commands::Cancellation cancellation;
     {

@@ -132,7 +132,8 @@ check_installer() {
   grep -qa 'bin\\morvekcodec.exe' "$shortcut" || fail "the Start menu shortcut does not start the window"
 
   # The context menu's two entries, for all users, each with the program's
-  # icon and running the installed file manager's program on the file.
+  # icon, offered for up to 100 files and running the installed file
+  # manager's program on the file.
   local entries_now program_path="C:\\$folder\\MorvekCoDec\\bin\\morvekcodec-filemanager.exe"
   entries_now=$(context_entries "$view")
   for command in Encrypt Decrypt; do
@@ -143,6 +144,10 @@ check_installer() {
       || fail "the $arch entry $command has not the program's icon"
     [[ $(entry_value "$key\\command" '(Default)' <<< "$entries_now") == "\"$program_path\" ${command,,} \"%1\"" ]] \
       || fail "the $arch entry $command runs: $(entry_value "$key\\command" '(Default)' <<< "$entries_now")"
+    # Offered for a selection of more than 15 files, which Explorer's
+    # default model hides the entry from.
+    [[ $(entry_value "$key" MultiSelectModel <<< "$entries_now") == Player ]] \
+      || fail "the $arch entry $command is not offered for more than 15 files"
   done
   [[ $(entry_value '\shell\MorvekCoDec.Decrypt' AppliesTo <<< "$entries_now") == 'System.FileName:~"*_coded"' ]] \
     || fail "the $arch entry Decrypt is not only for names ending in _coded"
