@@ -18,6 +18,7 @@ struct Command {
     unsigned outputRecordSize;
     std::string outputSuffix;
     std::string successText;  // follows "Файл " and the path
+    std::string workingText;  // what a progress window says the command is doing
     bool seedsNoise;
     bool needsSourceSize;  // before reading the data: a stream is copied to a temporary file first
     // The longest source, in bytes, that the body takes; a longer stream is

@@ -24,15 +24,24 @@ vcl::TMsgDlgType BoxTypeOf(commands::MessageKind kind) {
     return kind == commands::MessageKind::Error ? vcl::mtError : vcl::mtInformation;
 }
 
-// Runs `command` on `file` while `progress` follows it; nothing when it was
-// cancelled before it ended, its output then taken back by the frame.
-std::optional<FileResult> RunOne(const commands::Command& command, const std::string& file,
-                                 vcl::TProgressWindow& progress, const commands::Cancellation& cancellation) {
-    ProgressFileSystem files(rtl::ActiveFileSystem(), cancellation);
+// Runs `command` on file `index` of `files` while `progress` follows it,
+// its bar over the whole selection; nothing when it was cancelled before
+// it ended, its output then taken back by the frame.
+std::optional<FileResult> RunOne(const commands::Command& command, const std::vector<std::string>& files,
+                                 std::size_t index, vcl::TProgressWindow& progress,
+                                 const commands::Cancellation& cancellation) {
+    const std::string& file = files[index];
+    ProgressFileSystem watched(rtl::ActiveFileSystem(), cancellation);
     FileManagerWindow window(file);
-    progress.OnProgress = [&] { return vcl::TProgress{file, files.DoneFraction()}; };
+    const std::string heading = files.size() == 1 ? command.workingText
+                                                  : command.workingText + " " + std::to_string(index + 1) + " of " +
+                                                        std::to_string(files.size());
+    progress.OnProgress = [&] {
+        return vcl::TProgress{heading, file,
+                              (static_cast<double>(index) + watched.DoneFraction()) / static_cast<double>(files.size())};
+    };
     try {
-        const rtl::ScopedFileSystem watched(files);
+        const rtl::ScopedFileSystem scope(watched);
         progress.Execute([&] { commands::RunCommand(command, window, {}, &cancellation); });
     } catch (const std::system_error& failure) {
         // No thread to run the command on (a process limit): it never began.
@@ -74,7 +83,7 @@ int RunFrontEnd(const std::vector<std::string>& args) {
         // A file that ends well although Cancel came late (in its final
         // sync) is done; the files after it are cancelled all the same.
         while (done.size() < files.size() && !cancellation.Requested()) {
-            const std::optional<FileResult> result = RunOne(*command, files[done.size()], progress, cancellation);
+            const std::optional<FileResult> result = RunOne(*command, files, done.size(), progress, cancellation);
             if (!result) break;
             done.push_back(*result);
         }

@@ -1,5 +1,5 @@
-// A window that follows a task running on a thread of its own: a line of
-// text, a bar, and a Cancel button. It appears only once the tasks it has
+// A window that follows a task running on a thread of its own: a heading,
+// a line of text, a bar named by the heading, and a Cancel button. It appears only once the tasks it has
 // followed have taken ShowDelay, so that a short task ends before it shows;
 // from then on it stays on screen, painted and answering, until it is
 // destroyed or Cancel is pressed. Everything but the task runs on the
@@ -15,8 +15,9 @@
 namespace vcl {
 
 struct TProgress {
-    std::string text;  // UTF-8
-    double fraction;   // of the task done, from 0 to 1
+    std::string heading;  // UTF-8: what is being done; also the bar's accessible name
+    std::string text;     // UTF-8: what it is done to, cut in the middle when too long
+    double fraction;      // done, from 0 to 1
 };
 
 struct TNativeProgressWindow;  // each system's own

@@ -55,10 +55,21 @@ QWidget* ProgressWindow() {
 const QString kEncrypted = QStringLiteral(" успешно зашифрован :)!");
 const QString kDecrypted = QStringLiteral(" успешно расшифрован :)!");
 
-// Once the progress window shows: Cancel, which closes it at once, while
-// the command is still held; then the command goes on.
-void CancelThenRelease(filemanager_tests::HeldCommand& held) {
+// What the progress window showed.
+struct ShownProgress {
+    QString heading;
+    QString barName;
+    int bar = -1;
+};
+
+// Once the progress window shows: notes what it shows in `shown`, then
+// Cancel, which closes it at once, while the command is still held; then
+// the command goes on.
+void CancelThenRelease(filemanager_tests::HeldCommand& held, ShownProgress& shown) {
     QVERIFY(QTest::qWaitFor([] { return ProgressWindow() != nullptr; }, 10'000));
+    const auto* bar = ProgressWindow()->findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
+    shown = {ProgressWindow()->findChild<QLabel*>(QStringLiteral("ProgressHeading"))->text(), bar->accessibleName(),
+             bar->value()};
     QTest::mouseClick(ProgressWindow()->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
     QVERIFY(!ProgressWindow());
     held.Release();
@@ -228,8 +239,12 @@ private slots:
         if (earlier == Earlier::LinkToAFile) std::filesystem::create_symlink(earlierFile, held.output);
 
         ModalDriver driver;
-        driver.WhileWorking(held.source, [&] { CancelThenRelease(held); });
+        ShownProgress shown;
+        driver.WhileWorking(held.source, [&] { CancelThenRelease(held, shown); });
         QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
+        const QString heading = encrypt ? QStringLiteral("Encrypting") : QStringLiteral("Decrypting");
+        QCOMPARE(shown.heading, heading);
+        QCOMPARE(shown.barName, heading);
         ExpectNothingUnexpected(driver);
         QVERIFY(driver.boxes.empty());
         QCOMPARE(ReadBytes(held.source), held.before);
@@ -265,7 +280,8 @@ private slots:
             inTheFinalSync ? std::vector{held.source, small, last} : std::vector{small, held.source};
 
         ModalDriver driver;
-        driver.WhileWorking(held.output, [&] { CancelThenRelease(held); });
+        ShownProgress shown;
+        driver.WhileWorking(held.output, [&] { CancelThenRelease(held, shown); });
         driver.CloseBox();
         std::vector<std::string> args{"encrypt"};
         args.insert(args.end(), files.begin(), files.end());
@@ -278,11 +294,15 @@ private slots:
             // Whole and on the disk by then: kept and reported.
             QCOMPARE(driver.boxes[0].text, "Файл " + Q(held.source) + kEncrypted + "\n" + Q(small) +
                                                ": Cancelled\n" + Q(last) + ": Cancelled");
+            QCOMPARE(shown.heading, QStringLiteral("Encrypting 1 of 3"));
             QCOMPARE(Contents(held.output).value_or(Bytes()).size(),
                      commands::coded::CodedLength(held.before.size()));
             QVERIFY(!Exists(small + "_coded") && !Exists(last + "_coded"));
         } else {
             QCOMPARE(driver.boxes[0].text, "Файл " + Q(small) + kEncrypted + "\n" + Q(held.source) + ": Cancelled");
+            // The bar runs over the whole selection: the first file is done.
+            QCOMPARE(shown.heading, QStringLiteral("Encrypting 2 of 2"));
+            QVERIFY(shown.bar >= 500 && shown.bar < 1000);
             QVERIFY(Exists(small + "_coded"));
             QVERIFY(!Exists(held.output));
         }

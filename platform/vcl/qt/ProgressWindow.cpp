@@ -42,6 +42,7 @@ private:
 
 struct TNativeProgressWindow {
     std::unique_ptr<ProgressDialog> window;
+    QLabel* heading = nullptr;
     QLabel* text = nullptr;
     QProgressBar* bar = nullptr;
     QPushButton* cancel = nullptr;
@@ -63,6 +64,9 @@ void TProgressWindow::Update() {
         });
         native.window->setWindowTitle(QString::fromUtf8(Caption));
         auto* column = new QVBoxLayout(native.window.get());
+        native.heading = new QLabel(native.window.get());
+        native.heading->setObjectName(QStringLiteral("ProgressHeading"));
+        native.heading->setTextFormat(Qt::PlainText);
         native.text = new QLabel(native.window.get());
         native.text->setObjectName(QStringLiteral("ProgressText"));
         native.text->setTextFormat(Qt::PlainText);
@@ -75,6 +79,7 @@ void TProgressWindow::Update() {
         auto* buttonRow = new QHBoxLayout;
         buttonRow->addStretch();
         buttonRow->addWidget(native.cancel);
+        column->addWidget(native.heading);
         column->addWidget(native.text);
         column->addWidget(native.bar);
         column->addLayout(buttonRow);
@@ -84,6 +89,9 @@ void TProgressWindow::Update() {
     }
     if (OnProgress) {
         const TProgress progress = OnProgress();
+        const QString heading = QString::fromUtf8(progress.heading);
+        native.heading->setText(heading);
+        native.bar->setAccessibleName(heading);
         const QString text = QString::fromUtf8(progress.text);
         native.text->setToolTip(text);
         native.text->setText(native.text->fontMetrics().elidedText(text, Qt::ElideMiddle, native.text->width()));

@@ -21,11 +21,13 @@ constexpr int kBarSteps = 1000;
 constexpr DWORD kUpdateMilliseconds = 100;
 constexpr int kTextId = 100;
 constexpr int kBarId = 101;
+constexpr int kHeadingId = 102;
 
 }  // namespace
 
 struct TNativeProgressWindow {
     HWND window = nullptr;
+    HWND heading = nullptr;
     HWND text = nullptr;
     HWND bar = nullptr;
     HWND cancel = nullptr;
@@ -58,8 +60,9 @@ HWND AddChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWOR
     return child;
 }
 
-// A third of the screen's width; the text above the bar, Cancel below on
-// the right; centred on the screen.
+// A third of the screen's width; the heading, the text, the bar, Cancel
+// below on the right; centred on the screen. The text is made first, the
+// heading after it.
 void Create(TNativeProgressWindow& native, const std::string& caption) {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
@@ -79,13 +82,17 @@ void Create(TNativeProgressWindow& native, const std::string& caption) {
     const int line = TextHeightOf(native.window, native.font);
     const int clientWidth = GetSystemMetrics(SM_CXSCREEN) / 3;
     const SIZE button{scaled(75), scaled(23)};
-    const RECT textPlace{margin, margin, clientWidth - margin, margin + line};
+    const RECT headingPlace{margin, margin, clientWidth - margin, margin + line};
+    const RECT textPlace{margin, headingPlace.bottom + margin / 2, clientWidth - margin,
+                         headingPlace.bottom + margin / 2 + line};
     const RECT barPlace{margin, textPlace.bottom + margin / 2, clientWidth - margin,
                         textPlace.bottom + margin / 2 + scaled(15)};
     const RECT buttonPlace{clientWidth - margin - button.cx, barPlace.bottom + margin, clientWidth - margin,
                            barPlace.bottom + margin + button.cy};
     native.text = AddChild(native.window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, kTextId,
                            textPlace, native.font);
+    native.heading = AddChild(native.window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kHeadingId,
+                              headingPlace, native.font);
     native.bar = AddChild(native.window, PROGRESS_CLASSW, nullptr, 0, kBarId, barPlace, native.font);
     SendMessageW(native.bar, PBM_SETRANGE32, 0, kBarSteps);
     native.cancel = AddChild(native.window, L"BUTTON", L"Cancel", BS_DEFPUSHBUTTON | WS_TABSTOP, IDCANCEL,
@@ -150,6 +157,10 @@ void TProgressWindow::Update() {
     }
     if (OnProgress) {
         const TProgress progress = OnProgress();
+        const std::wstring heading = rtl::win32::WideForDisplay(progress.heading);
+        SetWindowTextW(native.heading, heading.c_str());
+        // A progress bar's window text is its accessible name.
+        SetWindowTextW(native.bar, heading.c_str());
         SetWindowTextW(native.text, rtl::win32::WideForDisplay(progress.text).c_str());
         SendMessageW(native.bar, PBM_SETPOS, static_cast<WPARAM>(progress.fraction * kBarSteps), 0);
     }

@@ -103,12 +103,17 @@ TEST_P(FileManagerCancelTest, LeavesNoOutputAndTheSourceUntouched) {
     filemanager_tests::HeldCommand held(dir_, encrypt);
 
     std::wstring shownText;
+    std::wstring shownHeading;
+    std::wstring barName;
     LRESULT shownBar = -1;
     ModalDriver driver;
     driver.WhileWorking([] { return ProgressWindow() != nullptr; },
                         [&] {
                             HWND window = ProgressWindow();
-                            shownText = TextOf(ChildOfClass(window, L"STATIC"));
+                            HWND text = ChildOfClass(window, L"STATIC");
+                            shownText = TextOf(text);
+                            shownHeading = TextOf(FindWindowExW(window, text, L"STATIC", nullptr));
+                            barName = TextOf(ChildOfClass(window, PROGRESS_CLASSW));
                             shownBar = SendMessageW(ChildOfClass(window, PROGRESS_CLASSW), PBM_GETPOS, 0, 0);
                             EXPECT_EQ(TextOf(window), L"MorvekCoDec");
                             SetFocus(ChildOfClass(window, L"BUTTON"));
@@ -118,6 +123,8 @@ TEST_P(FileManagerCancelTest, LeavesNoOutputAndTheSourceUntouched) {
     EXPECT_EQ(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
     ExpectNothingUnexpected(driver);
     EXPECT_EQ(shownText, Wide(held.source));
+    EXPECT_EQ(shownHeading, encrypt ? L"Encrypting" : L"Decrypting");
+    EXPECT_EQ(barName, shownHeading);
     EXPECT_GT(shownBar, 0);
     EXPECT_LT(shownBar, 1000);
     EXPECT_TRUE(driver.boxes.empty());
