@@ -19,7 +19,7 @@ debian_package=(help2man dpkg-dev lintian appstream man-db bsdextrautils desktop
 windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 wine32:i386 googletest unzip wixl)
 # The pictures of the docs: the screenshots and the icon.
-pictures=(imagemagick twm)
+pictures=(imagemagick twm xdotool)
 
 case "${1:-}" in
 program)

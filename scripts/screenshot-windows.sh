@@ -19,9 +19,15 @@ photograph() {
   local name=$1
   shift
   "$session" run "$state" "$@" & program=$!
-  # Wine takes its time to start on a busy machine.
-  sleep 10
-  DISPLAY=":$(cat "$state/display")" import -window root "$state/$name.png"
+  # Wine takes its time to start on a busy machine: the window is waited
+  # for (a minute at most), then given a second to be painted.
+  local display=":$(cat "$state/display")"
+  for ((tries = 0; tries < 600; tries++)); do
+    DISPLAY=$display xdotool search --onlyvisible --name '^MorvekCoDec$' > /dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 1
+  DISPLAY=$display import -window root "$state/$name.png"
   kill $program
 }
 photograph main-window "$build/bin/morvekcodec.exe"
