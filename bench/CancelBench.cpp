@@ -19,9 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "commands/CancellingFileSystem.h"
 #include "commands/CommandFrame.h"
+#include "commands/ProgressFileSystem.h"
 #include "filemanager/FileManagerWindow.h"
-#include "filemanager/ProgressFileSystem.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ProgressWindow.h"
 
@@ -42,7 +43,7 @@ void WriteRandomFile(const std::string& path, std::size_t bytes) {
 // Runs `command` on `source` and fails the benchmark unless it succeeds.
 void RunToTheEnd(const commands::Command& command, const std::string& source) {
     filemanager::FileManagerWindow window(source);
-    commands::RunCommand(command, window);
+    commands::RunCommand(command, rtl::SystemFileSystem(), window);
     if (!window.Result() || window.Result()->kind != commands::MessageKind::Information) {
         std::fprintf(stderr, "cancel_bench: %s failed\n", source.c_str());
         std::exit(1);
@@ -53,11 +54,11 @@ void RunToTheEnd(const commands::Command& command, const std::string& source) {
 // `command`, which must then have taken its output back.
 double SecondsFromCancelToEnd(const commands::Command& command, const std::string& source) {
     commands::Cancellation cancellation;
-    filemanager::ProgressFileSystem files(rtl::SystemFileSystem(), cancellation);
+    commands::ProgressFileSystem progress(rtl::SystemFileSystem());
+    commands::CancellingFileSystem files(progress, cancellation);
     filemanager::FileManagerWindow window(source);
-    const rtl::ScopedFileSystem scope(files);
-    std::thread running([&] { commands::RunCommand(command, window, {}, &cancellation); });
-    while (files.DoneFraction() < 0.25) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread running([&] { commands::RunCommand(command, files, window, {}, &cancellation); });
+    while (progress.DoneFraction() < 0.25) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const Clock::time_point cancelled = Clock::now();
     cancellation.Request();
     running.join();

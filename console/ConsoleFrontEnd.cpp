@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
+#include "commands/ProgressFileSystem.h"
 #include "console/ConsoleWindow.h"
 #include "console/ProgressLine.h"
 
@@ -59,19 +59,17 @@ enum class Request { Run, Help, Version };
 
 // A command of the console: the word that names it, the command of the
 // frame it runs on each file (none for test, which checks and writes
-// nothing), what the data it writes is called, and how large that output
-// is for a source of a given size.
+// nothing), and what the data it writes is called.
 struct ConsoleCommand {
     std::string_view word;
     const commands::Command& (*frameCommand)();
     std::string_view dataName;
-    std::uint64_t (*outputBytes)(std::uint64_t sourceBytes);
 };
 
 constexpr ConsoleCommand kCommands[] = {
-    {"encrypt", commands::EncryptCommand, "coded", commands::coded::CodedLength},
-    {"decrypt", commands::DecryptCommand, "decoded", commands::coded::WholeUnits},
-    {"test", nullptr, "", nullptr},
+    {"encrypt", commands::EncryptCommand, "coded"},
+    {"decrypt", commands::DecryptCommand, "decoded"},
+    {"test", nullptr, ""},
 };
 
 struct Invocation {
@@ -144,7 +142,7 @@ int Refuse(std::ostream& err, const std::string& problem, int status) {
 
 // Runs the invocation's command on each of its files in turn.
 int RunFiles(const Invocation& invocation, const ConsoleCommand& consoleCommand, std::ostream& out,
-             std::ostream& err, Terminals terminals) {
+             std::ostream& err, Terminals terminals, rtl::FileSystem& fileSystem) {
     const auto& files = invocation.files;
     const bool anyFromStandardInput = std::find(files.begin(), files.end(), kStandardStreams) != files.end();
     if (consoleCommand.frameCommand && (invocation.toStandardOutput || anyFromStandardInput) && terminals.output)
@@ -156,19 +154,20 @@ int RunFiles(const Invocation& invocation, const ConsoleCommand& consoleCommand,
                                                      : commands::SourceEndpoint::ChosenFile;
         if (!consoleCommand.frameCommand) {
             window.Offer({file, false, std::nullopt});
-            commands::RunCheck(window, source);
+            commands::RunCheck(fileSystem, window, source);
             continue;
         }
         const commands::Command& command = consoleCommand.frameCommand();
         const bool dataOnStandardOutput =
             invocation.toStandardOutput || source == commands::SourceEndpoint::StandardInput;
         ConsoleFile offered{file, dataOnStandardOutput, std::nullopt};
-        // Progress is seen from the side, in the output file's growth.
+        // Progress is the share of the source read.
+        commands::ProgressFileSystem progress(fileSystem);
         if (terminals.error && !dataOnStandardOutput)
-            offered.progress = ProgressTarget{std::string(consoleCommand.word), file + command.outputSuffix,
-                                              consoleCommand.outputBytes(FileBytes(file)), terminals.errorRedraw};
+            offered.progress = ProgressTarget{std::string(consoleCommand.word),
+                                              [&progress] { return progress.DoneFraction(); }, terminals.errorRedraw};
         window.Offer(std::move(offered));
-        commands::RunCommand(command, window,
+        commands::RunCommand(command, progress, window,
                              {source, dataOnStandardOutput ? commands::OutputEndpoint::StandardOutput
                                                            : commands::OutputEndpoint::SuffixedFile});
     }
@@ -178,7 +177,8 @@ int RunFiles(const Invocation& invocation, const ConsoleCommand& consoleCommand,
 
 }  // namespace
 
-int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Terminals terminals) {
+int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Terminals terminals,
+                rtl::FileSystem& fileSystem) {
     Invocation invocation;
     const ConsoleCommand* command = nullptr;
     try {
@@ -191,7 +191,7 @@ int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::os
     } catch (const UsageProblem& problem) {
         return Refuse(err, problem.text, kUsageError);
     }
-    return RunFiles(invocation, *command, out, err, terminals);
+    return RunFiles(invocation, *command, out, err, terminals, fileSystem);
 }
 
 }  // namespace console

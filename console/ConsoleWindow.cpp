@@ -11,8 +11,7 @@ std::optional<std::string> ConsoleWindow::ChooseFile(const std::string&) {
     current_ = std::move(*offered_);
     offered_.reset();
     if (const auto& target = current_.progress)
-        progress_ = std::make_unique<ProgressLine>(err_, target->label, target->outputPath, target->expectedBytes,
-                                                  target->redraw);
+        progress_ = std::make_unique<ProgressLine>(err_, target->label, target->doneFraction, target->redraw);
     return current_.name;
 }
 

@@ -4,9 +4,10 @@
 #include <system_error>
 
 #include "commands/Cancellation.h"
+#include "commands/CancellingFileSystem.h"
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
-#include "filemanager/ProgressFileSystem.h"
+#include "commands/ProgressFileSystem.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ProgressWindow.h"
 
@@ -23,16 +24,18 @@ vcl::TMsgDlgType BoxTypeOf(commands::MessageKind kind) {
     return kind == commands::MessageKind::Error ? vcl::mtError : vcl::mtInformation;
 }
 
-// Runs `command` on `file` while `progress` follows it; nothing when it was
+// Runs `command` on `file` through `fileSystem`, with layers of its own
+// that `progress` follows and `cancellation` stops; nothing when it was
 // cancelled before it ended, its output then taken back by the frame.
 std::optional<FileResult> RunOne(const commands::Command& command, const std::string& file,
-                                 vcl::TProgressWindow& progress, const commands::Cancellation& cancellation) {
-    ProgressFileSystem files(rtl::ActiveFileSystem(), cancellation);
+                                 rtl::FileSystem& fileSystem, vcl::TProgressWindow& progress,
+                                 const commands::Cancellation& cancellation) {
+    commands::ProgressFileSystem followed(fileSystem);
+    commands::CancellingFileSystem cancellable(followed, cancellation);
     FileManagerWindow window(file);
-    progress.OnProgress = [&] { return vcl::TProgress{file, files.DoneFraction()}; };
+    progress.OnProgress = [&] { return vcl::TProgress{file, followed.DoneFraction()}; };
     try {
-        const rtl::ScopedFileSystem watched(files);
-        progress.Execute([&] { commands::RunCommand(command, window, {}, &cancellation); });
+        progress.Execute([&] { commands::RunCommand(command, cancellable, window, {}, &cancellation); });
     } catch (const std::system_error& failure) {
         // No thread to run the command on (a process limit): it never began.
         window.ShowText(commands::kFatalErrorPrefix + failure.code().message(), commands::MessageKind::Error);
@@ -54,7 +57,7 @@ std::string ResultsText(const std::vector<FileResult>& done, const std::vector<s
     return text;
 }
 
-int RunFrontEnd(const std::vector<std::string>& args) {
+int RunFrontEnd(const std::vector<std::string>& args, rtl::FileSystem& fileSystem) {
     const commands::Command* command = args.empty() ? nullptr : commands::FileCommandNamed(args.front());
     if (!command || args.size() < 2) {
         vcl::MessageDlg("Usage: " + std::string(kProgramName) + " encrypt|decrypt FILE...", vcl::mtError,
@@ -70,7 +73,8 @@ int RunFrontEnd(const std::vector<std::string>& args) {
         // A file that ends well although Cancel came late (in its final
         // sync) is done; the files after it are cancelled all the same.
         while (done.size() < files.size() && !cancellation.Requested()) {
-            const std::optional<FileResult> result = RunOne(*command, files[done.size()], progress, cancellation);
+            const std::optional<FileResult> result =
+                RunOne(*command, files[done.size()], fileSystem, progress, cancellation);
             if (!result) break;
             done.push_back(*result);
         }

@@ -6,5 +6,5 @@ int main(int argc, char* argv[]) {
                                        .error = console::IsTerminal(console::StandardStream::Error),
                                        .errorRedraw = console::RedrawOn(console::StandardStream::Error)};
     return console::RunFrontEnd(console::ProgramArguments(argc, argv), console::StandardOutput(),
-                                console::StandardError(), terminals);
+                                console::StandardError(), terminals, rtl::SystemFileSystem());
 }

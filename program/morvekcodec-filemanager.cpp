@@ -4,7 +4,7 @@
 
 int main(int argc, char* argv[]) {
     vcl::Application.Initialize();
-    const int status = filemanager::RunFrontEnd(console::ProgramArguments(argc, argv));
+    const int status = filemanager::RunFrontEnd(console::ProgramArguments(argc, argv), rtl::SystemFileSystem());
     // With no form to show, this only stops the toolkit.
     vcl::Application.Run();
     return status;

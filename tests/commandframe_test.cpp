@@ -124,7 +124,7 @@ TEST_P(Cancel, ShowsNothingTouchesNothingAndOnlyEncryptReseeds) {
     ScriptedWindow window;
     window.WillChoose(std::nullopt);
 
-    commands::RunCommand(GetParam().command(), window);
+    commands::RunCommand(GetParam().command(), rtl::SystemFileSystem(), window);
 
     EXPECT_EQ(window.titles, std::vector<std::string>{"Выберите файл"});
     EXPECT_TRUE(window.shown.empty());
@@ -169,9 +169,9 @@ TEST_P(FailingDialog, IsShownAsTheCommandsFailureAndTouchesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, FailingDialog,
     ::testing::Values(
-        DialogFailureCase{"encrypt", [](auto& w) { commands::RunCommand(commands::EncryptCommand(), w); }},
-        DialogFailureCase{"decrypt", [](auto& w) { commands::RunCommand(commands::DecryptCommand(), w); }},
-        DialogFailureCase{"check", [](auto& w) { commands::RunCheck(w); }}),
+        DialogFailureCase{"encrypt", [](auto& w) { commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), w); }},
+        DialogFailureCase{"decrypt", [](auto& w) { commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), w); }},
+        DialogFailureCase{"check", [](auto& w) { commands::RunCheck(rtl::SystemFileSystem(), w); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandFrame, OutputPathsAppendTheSuffixToTheWholeName) {
@@ -181,8 +181,8 @@ TEST(CommandFrame, OutputPathsAppendTheSuffixToTheWholeName) {
     ScriptedWindow window;
     window.WillChoose(report);
     window.WillChoose(report + "_coded");
-    commands::RunCommand(commands::EncryptCommand(), window);
-    commands::RunCommand(commands::DecryptCommand(), window);
+    commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), window);
+    commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window);
 
     ASSERT_EQ(window.shown.size(), 2u);
     EXPECT_EQ(window.shown[0].text, "Файл " + report + " успешно зашифрован :)!");
@@ -203,8 +203,8 @@ TEST(CommandFrame, AnExistingOutputIsOverwritten) {
     ScriptedWindow window;
     window.WillChoose(source);
     window.WillChoose(source + "_coded");
-    commands::RunCommand(commands::EncryptCommand(), window);
-    commands::RunCommand(commands::DecryptCommand(), window);
+    commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), window);
+    commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window);
 
     EXPECT_EQ(fs::file_size(source + "_coded"), commands::coded::CodedLength(kSomeBytes.size()));
     EXPECT_EQ(ReadBytes(source + "_coded_decoded"), kSomeBytes);
@@ -220,7 +220,7 @@ TEST(CommandFrame, AFailureDoesNotAffectTheNextCommand) {
     for (const std::string& path : {scene.Path("absent"), source, broken, source + "_coded"}) window.WillChoose(path);
     for (const auto* command : {&commands::EncryptCommand(), &commands::EncryptCommand(),
                                 &commands::DecryptCommand(), &commands::DecryptCommand()})
-        commands::RunCommand(*command, window);
+        commands::RunCommand(*command, rtl::SystemFileSystem(), window);
 
     ASSERT_EQ(window.shown.size(), 4u);
     EXPECT_EQ(window.shown[0].text, "Fatal error: File not found");
@@ -240,7 +240,7 @@ public:
         ScriptedWindow::ProcessMessages();
         if (clicked_) return;
         clicked_ = true;
-        commands::RunCommand(commands::EncryptCommand(), *this);
+        commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), *this);
     }
 
 private:
@@ -255,7 +255,7 @@ TEST(CommandFrame, ACommandStartedDuringADecryptRunsWholeAndLeavesTheOuterOneIts
     ClickingWindow window;
     window.WillChoose(outer);
     window.WillChoose(inner);
-    commands::RunCommand(commands::DecryptCommand(), window);
+    commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window);
 
     ASSERT_EQ(window.shown.size(), 2u);
     EXPECT_EQ(window.shown[0].text, "Файл " + inner + " успешно зашифрован :)!");

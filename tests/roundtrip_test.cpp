@@ -33,8 +33,8 @@ TEST_P(RoundTrip, DecryptingTheCodedFileGivesTheSourceBack) {
     ScriptedWindow window;
     window.WillChoose(source);
     window.WillChoose(source + "_coded");
-    commands::RunCommand(commands::EncryptCommand(), window);
-    commands::RunCommand(commands::DecryptCommand(), window);
+    commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), window);
+    commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window);
 
     ASSERT_EQ(window.shown.size(), 2u);
     EXPECT_EQ(window.shown[0].text, "Файл " + source + " успешно зашифрован :)!");

@@ -102,9 +102,9 @@ private slots:
         ModalDriver driver;
         driver.CloseBox();
         driver.CloseBox(Qt::Key_Escape);
-        QCOMPARE(filemanager::RunFrontEnd(ExecArguments(QStringLiteral("morvekcodec-encrypt.desktop"), {source})), 0);
+        QCOMPARE(filemanager::RunFrontEnd(ExecArguments(QStringLiteral("morvekcodec-encrypt.desktop"), {source}), rtl::SystemFileSystem()), 0);
         QCOMPARE(filemanager::RunFrontEnd(
-                     ExecArguments(QStringLiteral("morvekcodec-decrypt.desktop"), {source + "_coded"})),
+                     ExecArguments(QStringLiteral("morvekcodec-decrypt.desktop"), {source + "_coded"}), rtl::SystemFileSystem()),
                  0);
         ExpectNothingUnexpected(driver);
 
@@ -121,7 +121,7 @@ private slots:
         const std::string missing = dir_->File("missing.txt");
         ModalDriver driver;
         driver.CloseBox();
-        QCOMPARE(filemanager::RunFrontEnd({"encrypt", missing}), 1);
+        QCOMPARE(filemanager::RunFrontEnd({"encrypt", missing}, rtl::SystemFileSystem()), 1);
         ExpectNothingUnexpected(driver);
         QCOMPARE(driver.boxes.size(), 1u);
         QCOMPARE(driver.boxes[0].caption, QStringLiteral("Error"));
@@ -138,7 +138,7 @@ private slots:
         WriteBytes(last, RandomBytes(20, 2));
         ModalDriver driver;
         driver.CloseBox();
-        QCOMPARE(filemanager::RunFrontEnd({"encrypt", first, missing, last}), 1);
+        QCOMPARE(filemanager::RunFrontEnd({"encrypt", first, missing, last}, rtl::SystemFileSystem()), 1);
         ExpectNothingUnexpected(driver);
         QCOMPARE(driver.boxes.size(), 1u);
         QCOMPARE(driver.boxes[0].caption, QStringLiteral("Error"));
@@ -160,7 +160,7 @@ private slots:
         for (const QString& argument : arguments) args.push_back(argument.toStdString());
         ModalDriver driver;
         driver.CloseBox();
-        QCOMPARE(filemanager::RunFrontEnd(args), 2);
+        QCOMPARE(filemanager::RunFrontEnd(args, rtl::SystemFileSystem()), 2);
         ExpectNothingUnexpected(driver);
         QCOMPARE(driver.boxes.size(), 1u);
         QCOMPARE(driver.boxes[0].text,
@@ -189,7 +189,7 @@ private slots:
             QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
             held.Release();
         });
-        QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
+        QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}, held.Files()), 1);
         ExpectNothingUnexpected(driver);
         QCOMPARE(shownText, Q(held.source));
         QVERIFY(shownBar > 0 && shownBar < 1000);
@@ -227,7 +227,7 @@ private slots:
 
         ModalDriver driver;
         driver.WhileWorking(held.source, [&] { CancelThenRelease(held); });
-        QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
+        QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}, held.Files()), 1);
         ExpectNothingUnexpected(driver);
         QVERIFY(driver.boxes.empty());
         QCOMPARE(ReadBytes(held.source), held.before);
@@ -267,7 +267,7 @@ private slots:
         driver.CloseBox();
         std::vector<std::string> args{"encrypt"};
         args.insert(args.end(), files.begin(), files.end());
-        QCOMPARE(filemanager::RunFrontEnd(args), 1);
+        QCOMPARE(filemanager::RunFrontEnd(args, held.Files()), 1);
         ExpectNothingUnexpected(driver);
 
         QCOMPARE(driver.boxes.size(), 1u);
@@ -300,7 +300,7 @@ private slots:
 
         ModalDriver driver;
         driver.CloseBox();
-        QCOMPARE(filemanager::RunFrontEnd({"encrypt", source}), 1);
+        QCOMPARE(filemanager::RunFrontEnd({"encrypt", source}, rtl::SystemFileSystem()), 1);
         ExpectNothingUnexpected(driver);
         QCOMPARE(driver.boxes.size(), 1u);
         QCOMPARE(driver.boxes[0].caption, QStringLiteral("Error"));

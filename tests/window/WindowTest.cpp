@@ -379,7 +379,7 @@ private slots:
             created = true;
             if (const QCursor* cursor = QApplication::overrideCursor()) shape = cursor->shape();
         });
-        const rtl::ScopedFileSystem scoped(files);
+        Form1->Files = &files;
         ModalDriver driver;
         driver.Choose(Q(source));
         driver.CloseBox();
@@ -447,7 +447,7 @@ private slots:
         const Bytes bytes = RandomBytes(50'000, 17);
         const std::string coded = WriteCutCodedFile(dir_->File("cut.bin"), bytes);
         FaultyFileSystem files;
-        const rtl::ScopedFileSystem scoped(files);
+        Form1->Files = &files;
         ModalDriver driver;
         driver.Choose(Q(coded));
         driver.WhileWorking(coded + "_decoded", [] { Window()->close(); });

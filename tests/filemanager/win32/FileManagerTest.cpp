@@ -68,8 +68,8 @@ TEST_F(FileManagerTest, EncryptsAndDecryptsAsTheWindowDoes) {
     ModalDriver driver;
     driver.CloseBox();
     driver.CloseBox(VK_ESCAPE);
-    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", source}), 0);
-    EXPECT_EQ(filemanager::RunFrontEnd({"decrypt", source + "_coded"}), 0);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", source}, rtl::SystemFileSystem()), 0);
+    EXPECT_EQ(filemanager::RunFrontEnd({"decrypt", source + "_coded"}, rtl::SystemFileSystem()), 0);
     ExpectNothingUnexpected(driver);
 
     EXPECT_EQ(Contents(source + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(bytes.size()));
@@ -87,7 +87,7 @@ TEST_F(FileManagerTest, SeveralFilesEndWithOneBoxListingEach) {
     WriteBytes(first, RandomBytes(10, 1));
     ModalDriver driver;
     driver.CloseBox();
-    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", first, missing}), 1);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", first, missing}, rtl::SystemFileSystem()), 1);
     ExpectNothingUnexpected(driver);
     ASSERT_EQ(driver.boxes.size(), 1u);
     EXPECT_EQ(driver.boxes[0].caption, L"Error");
@@ -115,7 +115,7 @@ TEST_P(FileManagerCancelTest, LeavesNoOutputAndTheSourceUntouched) {
                             PressKey(VK_SPACE);
                             held.Release();
                         });
-    EXPECT_EQ(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
+    EXPECT_EQ(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}, held.Files()), 1);
     ExpectNothingUnexpected(driver);
     EXPECT_EQ(shownText, Wide(held.source));
     EXPECT_GT(shownBar, 0);
@@ -145,7 +145,7 @@ TEST_F(FileManagerTest, CancelBeforeTheOutputIsOpenedLeavesAnEarlierOutputAsItWa
     WriteBytes(held.output, {1, 2, 3});
     ModalDriver driver;
     CancelThenRelease(driver, held);
-    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", held.source}), 1);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", held.source}, held.Files()), 1);
     ExpectNothingUnexpected(driver);
     EXPECT_TRUE(driver.boxes.empty());
     EXPECT_EQ(ReadBytes(held.output), Bytes({1, 2, 3}));
@@ -158,7 +158,7 @@ TEST_F(FileManagerTest, CancelInTheFinalSyncKeepsThatFileAndCancelsTheRest) {
     ModalDriver driver;
     CancelThenRelease(driver, held);
     driver.CloseBox();
-    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", held.source, small}), 1);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", held.source, small}, held.Files()), 1);
     ExpectNothingUnexpected(driver);
     ASSERT_EQ(driver.boxes.size(), 1u);
     EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(held.source) + kEncrypted + L"\n" + Wide(small) + L": Cancelled");
@@ -174,7 +174,7 @@ TEST_F(FileManagerTest, CancelDuringTheSecondFileListsBoth) {
     ModalDriver driver;
     CancelThenRelease(driver, held);
     driver.CloseBox();
-    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", small, held.source}), 1);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", small, held.source}, held.Files()), 1);
     ExpectNothingUnexpected(driver);
     ASSERT_EQ(driver.boxes.size(), 1u);
     EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(small) + kEncrypted + L"\n" + Wide(held.source) + L": Cancelled");

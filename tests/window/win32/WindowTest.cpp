@@ -473,7 +473,7 @@ TEST_P(WindowCursorTest, DialogsAndBoxesKeepTheNormalCursorWhileCommandsShowAWai
     // reads its source on threads of its own.
     std::optional<HCURSOR> atOutputCreation;
     files.BeforeCall(FileCall::OpenForWriting, 1, [&atOutputCreation] { atOutputCreation = GetCursor(); });
-    const rtl::ScopedFileSystem scoped(files);
+    Form1->Files = &files;
     ModalDriver driver;
     driver.Choose(Wide(source));
     driver.CloseBox();
@@ -544,7 +544,7 @@ TEST_F(WindowTest, ClosingDuringADecryptThatFailsEndsWithBothFilesClosed) {
     const Bytes bytes = RandomBytes(50'000, 17);
     const std::string coded = WriteCutCodedFile(File("cut.bin"), bytes);
     FaultyFileSystem files;
-    const rtl::ScopedFileSystem scoped(files);
+    Form1->Files = &files;
     ModalDriver driver;
     driver.Choose(Wide(coded));
     driver.WhileWorking([&] { return Exists(coded + "_decoded"); },
