@@ -23,6 +23,7 @@
 #include "commands/CommandFrame.h"
 #include "commands/ProgressFileSystem.h"
 #include "filemanager/FileManagerWindow.h"
+#include "filemanager/TaskThread.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ProgressWindow.h"
 
@@ -109,7 +110,8 @@ int main(int argc, char* argv[]) {
     });
     const double windowed = SecondsFor([&] {
         vcl::TProgressWindow progress;
-        for (const std::string& file : small) progress.Execute([&] { RunToTheEnd(commands::EncryptCommand(), file); });
+        for (const std::string& file : small)
+            filemanager::RunOnTaskThread(progress, [&] { RunToTheEnd(commands::EncryptCommand(), file); });
     });
     std::printf("%d small files encrypted\n", kSmallFiles);
     std::printf("  through the progress window %7.3f s, one after the other %7.3f s: ratio %5.2f\n", windowed,

@@ -22,8 +22,10 @@ ProgressLine::ProgressLine(std::ostream& terminal, std::string label, std::funct
     : terminal_(terminal),
       label_(std::move(label)),
       doneFraction_(std::move(doneFraction)),
-      redraw_(redraw),
-      watcher_([this] { Watch(); }) {}
+      redraw_(redraw) {
+    // Started once every member it reads is set.
+    watcher_ = std::thread([this] { Watch(); });
+}
 
 ProgressLine::~ProgressLine() {
     {

@@ -8,6 +8,7 @@
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "commands/ProgressFileSystem.h"
+#include "filemanager/TaskThread.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ProgressWindow.h"
 
@@ -35,7 +36,7 @@ std::optional<FileResult> RunOne(const commands::Command& command, const std::st
     FileManagerWindow window(file);
     progress.OnProgress = [&] { return vcl::TProgress{file, followed.DoneFraction()}; };
     try {
-        progress.Execute([&] { commands::RunCommand(command, cancellable, window, {}, &cancellation); });
+        RunOnTaskThread(progress, [&] { commands::RunCommand(command, cancellable, window, {}, &cancellation); });
     } catch (const std::system_error& failure) {
         // No thread to run the command on (a process limit): it never began.
         window.ShowText(commands::kFatalErrorPrefix + failure.code().message(), commands::MessageKind::Error);
