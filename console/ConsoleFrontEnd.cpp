@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,20 +56,20 @@ constexpr std::string_view kStandardStreams = "-";
 
 enum class Request { Run, Help, Version };
 
-// A command of the console: the word that names it, the command of the
-// frame it runs on each file (none for test, which checks and writes
-// nothing), and what the data it writes is called.
+// The console's own command beside the frame's file commands, which
+// commands::FileCommandNamed finds: it checks and writes nothing.
+constexpr std::string_view kCheckWord = "test";
+
+// A command of the console: the word that names it and the command of the
+// frame it runs on each file, none for the check.
 struct ConsoleCommand {
     std::string_view word;
-    const commands::Command& (*frameCommand)();
-    std::string_view dataName;
+    const commands::Command* frameCommand;
 };
 
-constexpr ConsoleCommand kCommands[] = {
-    {"encrypt", commands::EncryptCommand, "coded"},
-    {"decrypt", commands::DecryptCommand, "decoded"},
-    {"test", nullptr, ""},
-};
+// What the data that `command` writes is called: its suffix, "coded" or
+// "decoded", without the underscore.
+std::string DataName(const commands::Command& command) { return command.outputSuffix.substr(1); }
 
 struct Invocation {
     std::optional<std::string> commandWord;
@@ -123,16 +122,15 @@ Request Parse(const std::vector<std::string>& args, Invocation& invocation) {
 }
 
 // The command that a complete invocation names.
-const ConsoleCommand& CheckComplete(const Invocation& invocation) {
+ConsoleCommand CheckComplete(const Invocation& invocation) {
     if (!invocation.commandWord) throw UsageProblem{"no command given"};
     const std::string& word = *invocation.commandWord;
-    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                      [&word](const ConsoleCommand& known) { return known.word == word; });
-    if (command == std::end(kCommands)) throw UsageProblem{"unknown command '" + word + "'"};
+    const commands::Command* frameCommand = commands::FileCommandNamed(word);
+    if (!frameCommand && word != kCheckWord) throw UsageProblem{"unknown command '" + word + "'"};
     if (invocation.files.empty()) throw UsageProblem{"no FILE given"};
-    if (!command->frameCommand && invocation.toStandardOutput)
+    if (!frameCommand && invocation.toStandardOutput)
         throw UsageProblem{"option '--stdout' does not go with " + word + ", which writes nothing"};
-    return *command;
+    return {word, frameCommand};
 }
 
 int Refuse(std::ostream& err, const std::string& problem, int status) {
@@ -146,7 +144,7 @@ int RunFiles(const Invocation& invocation, const ConsoleCommand& consoleCommand,
     const auto& files = invocation.files;
     const bool anyFromStandardInput = std::find(files.begin(), files.end(), kStandardStreams) != files.end();
     if (consoleCommand.frameCommand && (invocation.toStandardOutput || anyFromStandardInput) && terminals.output)
-        return Refuse(err, std::string(consoleCommand.dataName) + " data not written to a terminal", kAnyFailed);
+        return Refuse(err, DataName(*consoleCommand.frameCommand) + " data not written to a terminal", kAnyFailed);
 
     ConsoleWindow window(out, err, invocation.quiet);
     for (const std::string& file : files) {
@@ -157,7 +155,7 @@ int RunFiles(const Invocation& invocation, const ConsoleCommand& consoleCommand,
             commands::RunCheck(fileSystem, window, source);
             continue;
         }
-        const commands::Command& command = consoleCommand.frameCommand();
+        const commands::Command& command = *consoleCommand.frameCommand;
         const bool dataOnStandardOutput =
             invocation.toStandardOutput || source == commands::SourceEndpoint::StandardInput;
         ConsoleFile offered{file, dataOnStandardOutput, std::nullopt};
@@ -180,14 +178,14 @@ int RunFiles(const Invocation& invocation, const ConsoleCommand& consoleCommand,
 int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Terminals terminals,
                 rtl::FileSystem& fileSystem) {
     Invocation invocation;
-    const ConsoleCommand* command = nullptr;
+    std::optional<ConsoleCommand> command;
     try {
         switch (Parse(args, invocation)) {
         case Request::Help: out << kHelp; return kSuccess;
         case Request::Version: out << kVersion; return kSuccess;
         case Request::Run: break;
         }
-        command = &CheckComplete(invocation);
+        command = CheckComplete(invocation);
     } catch (const UsageProblem& problem) {
         return Refuse(err, problem.text, kUsageError);
     }

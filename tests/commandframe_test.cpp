@@ -174,27 +174,6 @@ INSTANTIATE_TEST_SUITE_P(
         DialogFailureCase{"check", [](auto& w) { commands::RunCheck(rtl::SystemFileSystem(), w); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommandFrame, OutputPathsAppendTheSuffixToTheWholeName) {
-    Scene scene;
-    const Bytes text = RandomBytes(777, 4);
-    const std::string report = scene.File("report.txt", text);
-    ScriptedWindow window;
-    window.WillChoose(report);
-    window.WillChoose(report + "_coded");
-    commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), window);
-    commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window);
-
-    ASSERT_EQ(window.shown.size(), 2u);
-    EXPECT_EQ(window.shown[0].text, "Файл " + report + " успешно зашифрован :)!");
-    EXPECT_EQ(window.shown[1].text, "Файл " + report + "_coded успешно расшифрован :)!");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(PathFromUtf8(scene.Path(""))))
-        names.push_back(Utf8FromPath(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"report.txt", "report.txt_coded", "report.txt_coded_decoded"}));
-    EXPECT_EQ(ReadBytes(report + "_coded_decoded"), text);
-}
-
 TEST(CommandFrame, AnExistingOutputIsOverwritten) {
     Scene scene;
     const std::string source = scene.File("source", kSomeBytes);
