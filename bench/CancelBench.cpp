@@ -22,7 +22,7 @@
 #include "commands/CancellingFileSystem.h"
 #include "commands/CommandFrame.h"
 #include "commands/ProgressFileSystem.h"
-#include "filemanager/FileManagerWindow.h"
+#include "filemanager/FileManagerOperations.h"
 #include "filemanager/TaskThread.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ProgressWindow.h"
@@ -43,7 +43,7 @@ void WriteRandomFile(const std::string& path, std::size_t bytes) {
 
 // Runs `command` on `source` and fails the benchmark unless it succeeds.
 void RunToTheEnd(const commands::Command& command, const std::string& source) {
-    filemanager::FileManagerWindow window(source);
+    filemanager::FileManagerOperations window(source);
     commands::RunCommand(command, rtl::SystemFileSystem(), window);
     if (!window.Result() || window.Result()->kind != commands::MessageKind::Information) {
         std::fprintf(stderr, "cancel_bench: %s failed\n", source.c_str());
@@ -57,7 +57,7 @@ double SecondsFromCancelToEnd(const commands::Command& command, const std::strin
     commands::Cancellation cancellation;
     commands::ProgressFileSystem progress(rtl::SystemFileSystem());
     commands::CancellingFileSystem files(progress, cancellation);
-    filemanager::FileManagerWindow window(source);
+    filemanager::FileManagerOperations window(source);
     std::thread running([&] { commands::RunCommand(command, files, window, {}, &cancellation); });
     while (progress.DoneFraction() < 0.25) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const Clock::time_point cancelled = Clock::now();

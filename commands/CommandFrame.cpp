@@ -55,6 +55,9 @@ private:
         const FileSlot* source;
         const FileSlot* output;
     };
+    // Only ever used on the thread that runs the commands: commands nest
+    // only through a dispatch on that thread, and each front end runs one
+    // command at a time.
     static inline std::vector<Files> running_;
 };
 

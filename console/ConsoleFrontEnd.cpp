@@ -9,7 +9,7 @@
 
 #include "commands/CommandFrame.h"
 #include "commands/ProgressFileSystem.h"
-#include "console/ConsoleWindow.h"
+#include "console/ConsoleOperations.h"
 #include "console/ProgressLine.h"
 
 namespace console {
@@ -146,7 +146,7 @@ int RunFiles(const Invocation& invocation, const ConsoleCommand& consoleCommand,
     if (consoleCommand.frameCommand && (invocation.toStandardOutput || anyFromStandardInput) && terminals.output)
         return Refuse(err, DataName(*consoleCommand.frameCommand) + " data not written to a terminal", kAnyFailed);
 
-    ConsoleWindow window(out, err, invocation.quiet);
+    ConsoleOperations window(out, err, invocation.quiet);
     for (const std::string& file : files) {
         const auto source = file == kStandardStreams ? commands::SourceEndpoint::StandardInput
                                                      : commands::SourceEndpoint::ChosenFile;

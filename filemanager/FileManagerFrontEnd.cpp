@@ -33,7 +33,7 @@ std::optional<FileResult> RunOne(const commands::Command& command, const std::st
                                  const commands::Cancellation& cancellation) {
     commands::ProgressFileSystem followed(fileSystem);
     commands::CancellingFileSystem cancellable(followed, cancellation);
-    FileManagerWindow window(file);
+    FileManagerOperations window(file);
     progress.OnProgress = [&] { return vcl::TProgress{file, followed.DoneFraction()}; };
     try {
         RunOnTaskThread(progress, [&] { commands::RunCommand(command, cancellable, window, {}, &cancellation); });

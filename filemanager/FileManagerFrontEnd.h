@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "filemanager/FileManagerWindow.h"
+#include "filemanager/FileManagerOperations.h"
 #include "platform/rtl/FileSystem.h"
 
 namespace filemanager {

@@ -32,10 +32,10 @@ struct ConsoleFile {
     std::optional<ProgressTarget> progress;
 };
 
-class ConsoleWindow final : public commands::WindowOperations {
+class ConsoleOperations final : public commands::WindowOperations {
 public:
     // With `quiet` only failures are reported.
-    ConsoleWindow(std::ostream& out, std::ostream& err, bool quiet);
+    ConsoleOperations(std::ostream& out, std::ostream& err, bool quiet);
 
     // The next ChooseFile returns `file.name`; its texts are reported as
     // `file` says.
