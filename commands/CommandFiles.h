@@ -26,8 +26,8 @@ struct Endpoints {
 // terminal) is copied first to a temporary file, which is gone when it is
 // closed, where the body needs the size: the copy stops with "File too
 // large" once it is longer than `largestSource` bytes.
-rtl::RecordFile OpenSource(rtl::FileSystem& files, const std::string& path, unsigned recordSize, SourceEndpoint endpoint, bool needsSize,
-                           std::uint64_t largestSource);
+rtl::RecordFile OpenSource(rtl::FileSystem& files, const std::string& path, unsigned recordSize,
+                           SourceEndpoint endpoint, bool needsSize, std::uint64_t largestSource);
 
 // The output, created for writing: never `source` itself nor one of `busy`.
 rtl::RecordFile CreateOutput(rtl::FileSystem& files, const std::string& path, unsigned recordSize,

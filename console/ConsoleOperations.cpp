@@ -2,7 +2,8 @@
 
 namespace console {
 
-ConsoleOperations::ConsoleOperations(std::ostream& out, std::ostream& err, bool quiet) : out_(out), err_(err), quiet_(quiet) {}
+ConsoleOperations::ConsoleOperations(std::ostream& out, std::ostream& err, bool quiet)
+    : out_(out), err_(err), quiet_(quiet) {}
 
 void ConsoleOperations::Offer(ConsoleFile file) { offered_ = std::move(file); }
 

@@ -169,8 +169,10 @@ TEST_P(FailingDialog, IsShownAsTheCommandsFailureAndTouchesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, FailingDialog,
     ::testing::Values(
-        DialogFailureCase{"encrypt", [](auto& w) { commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), w); }},
-        DialogFailureCase{"decrypt", [](auto& w) { commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), w); }},
+        DialogFailureCase{"encrypt",
+                          [](auto& w) { commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), w); }},
+        DialogFailureCase{"decrypt",
+                          [](auto& w) { commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), w); }},
         DialogFailureCase{"check", [](auto& w) { commands::RunCheck(rtl::SystemFileSystem(), w); }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -248,7 +248,9 @@ protected:
         source.emplace(rtl::RecordFile::OpenForReading(rtl::SystemFileSystem(), dir.File("source"), 1));
     }
 
-    rtl::RecordFile CreateOutput(rtl::FileSystem& files) { return rtl::RecordFile::Create(files, dir.File("output"), 1, *source); }
+    rtl::RecordFile CreateOutput(rtl::FileSystem& files) {
+        return rtl::RecordFile::Create(files, dir.File("output"), 1, *source);
+    }
 
     TempDir dir;
     std::optional<rtl::RecordFile> source;

@@ -19,14 +19,13 @@
 #include "platform/vcl/Forms.h"
 #include "tests/filemanager/HeldCommand.h"
 #include "tests/support/TestFiles.h"
+#include "tests/window/DriverChecks.h"
 #include "tests/window/ModalDriver.h"
 
 using namespace testing_support;
-using window_tests::ModalDriver;
+using namespace window_tests;
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The arguments that the desktop entry `name` gives the program for
 // `files`: its Exec line without the program, %F standing for the files.
@@ -52,9 +51,6 @@ QWidget* ProgressWindow() {
     return nullptr;
 }
 
-const QString kEncrypted = QStringLiteral(" успешно зашифрован :)!");
-const QString kDecrypted = QStringLiteral(" успешно расшифрован :)!");
-
 // Once the progress window shows: Cancel, then the held command goes on.
 void CancelThenRelease(filemanager_tests::HeldCommand& held) {
     QVERIFY(QTest::qWaitFor([] { return ProgressWindow() != nullptr; }, 10'000));
@@ -77,11 +73,6 @@ class FileManagerTest : public QObject {
     Q_OBJECT
 
 private:
-    void ExpectNothingUnexpected(const ModalDriver& driver) {
-        QVERIFY2(driver.unexpected.empty(), qPrintable(driver.unexpected.join(QStringLiteral("; "))));
-        QVERIFY(driver.Finished());
-    }
-
     std::unique_ptr<TempDir> dir_;
 
 private slots:
@@ -102,19 +93,15 @@ private slots:
         ModalDriver driver;
         driver.CloseBox();
         driver.CloseBox(Qt::Key_Escape);
-        QCOMPARE(filemanager::RunFrontEnd(ExecArguments(QStringLiteral("morvekcodec-encrypt.desktop"), {source}), rtl::SystemFileSystem()), 0);
+        QCOMPARE(filemanager::RunFrontEnd(ExecArguments(QStringLiteral("morvekcodec-encrypt.desktop"), {source}),
+                                          rtl::SystemFileSystem()),
+                 0);
         QCOMPARE(filemanager::RunFrontEnd(
-                     ExecArguments(QStringLiteral("morvekcodec-decrypt.desktop"), {source + "_coded"}), rtl::SystemFileSystem()),
+                     ExecArguments(QStringLiteral("morvekcodec-decrypt.desktop"), {source + "_coded"}),
+                     rtl::SystemFileSystem()),
                  0);
         ExpectNothingUnexpected(driver);
-
-        QCOMPARE(Contents(source + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(bytes.size()));
-        QCOMPARE(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
-        QCOMPARE(driver.boxes.size(), 2u);
-        QCOMPARE(driver.boxes[0].caption, QStringLiteral("Information"));
-        QCOMPARE(driver.boxes[0].text, "Файл " + Q(source) + kEncrypted);
-        QVERIFY(driver.boxes[0].informationIcon);
-        QCOMPARE(driver.boxes[1].text, "Файл " + Q(source) + "_coded" + kDecrypted);
+        ExpectRoundTrip(driver, source, bytes);
     }
 
     void aFailureShowsTheWindowsErrorBox() {
@@ -142,8 +129,8 @@ private slots:
         ExpectNothingUnexpected(driver);
         QCOMPARE(driver.boxes.size(), 1u);
         QCOMPARE(driver.boxes[0].caption, QStringLiteral("Error"));
-        QCOMPARE(driver.boxes[0].text, "Файл " + Q(first) + kEncrypted + "\n" + Q(missing) +
-                                           ": Fatal error: File not found\n" + "Файл " + Q(last) + kEncrypted);
+        QCOMPARE(driver.boxes[0].text, "Файл " + Q(first) + kSuccessEncrypted + "\n" + Q(missing) +
+                                           ": Fatal error: File not found\n" + "Файл " + Q(last) + kSuccessEncrypted);
         QVERIFY(Exists(first + "_coded") && Exists(last + "_coded"));
     }
 
@@ -274,13 +261,14 @@ private slots:
         QCOMPARE(driver.boxes[0].caption, QStringLiteral("Information"));
         if (inTheFinalSync) {
             // Whole and on the disk by then: kept and reported.
-            QCOMPARE(driver.boxes[0].text, "Файл " + Q(held.source) + kEncrypted + "\n" + Q(small) +
+            QCOMPARE(driver.boxes[0].text, "Файл " + Q(held.source) + kSuccessEncrypted + "\n" + Q(small) +
                                                ": Cancelled\n" + Q(last) + ": Cancelled");
             QCOMPARE(Contents(held.output).value_or(Bytes()).size(),
                      commands::coded::CodedLength(held.before.size()));
             QVERIFY(!Exists(small + "_coded") && !Exists(last + "_coded"));
         } else {
-            QCOMPARE(driver.boxes[0].text, "Файл " + Q(small) + kEncrypted + "\n" + Q(held.source) + ": Cancelled");
+            QCOMPARE(driver.boxes[0].text,
+                     "Файл " + Q(small) + kSuccessEncrypted + "\n" + Q(held.source) + ": Cancelled");
             QVERIFY(Exists(small + "_coded"));
             QVERIFY(!Exists(held.output));
         }

@@ -22,7 +22,9 @@ std::optional<std::uint32_t> DigitCell(const Bytes& plain, std::size_t cell) {
 
 }  // namespace
 
-std::uint32_t CellAt(const Bytes& coded, std::size_t cell) { return format::LoadCell(&coded[format::kCellBytes * cell]); }
+std::uint32_t CellAt(const Bytes& coded, std::size_t cell) {
+    return format::LoadCell(&coded[format::kCellBytes * cell]);
+}
 
 Bytes CodedFileOf(const Bytes& plain) {
     Bytes coded(format::CodedLength(plain.size()));

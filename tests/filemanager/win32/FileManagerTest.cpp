@@ -9,20 +9,17 @@
 
 #include "commands/CodedFormat.h"
 #include "filemanager/FileManagerFrontEnd.h"
-#include "platform/rtl/win32/Utf16.h"
 #include "platform/vcl/Forms.h"
 #include "tests/filemanager/HeldCommand.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/win32/Wide.h"
+#include "tests/window/win32/DriverChecks.h"
 #include "tests/window/win32/ModalDriver.h"
 
 using namespace testing_support;
 using namespace window_tests;
 
 namespace {
-
-const std::wstring kEncrypted = L" успешно зашифрован :)!";
-const std::wstring kDecrypted = L" успешно расшифрован :)!";
 
 // Notes `window` in the HWND at `result` when it is the progress window on
 // screen. A named CALLBACK function, as 32-bit Windows' calling convention
@@ -51,12 +48,6 @@ protected:
     void SetUp() override { vcl::Application.Initialize(); }
     void TearDown() override { vcl::Application.Run(); }
 
-    void ExpectNothingUnexpected(const ModalDriver& driver) {
-        for (const std::wstring& modal : driver.unexpected)
-            ADD_FAILURE() << "unexpected " << rtl::win32::Utf8FromWide(modal);
-        EXPECT_TRUE(driver.Finished());
-    }
-
     TempDir dir_;
 };
 
@@ -71,14 +62,7 @@ TEST_F(FileManagerTest, EncryptsAndDecryptsAsTheWindowDoes) {
     EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", source}, rtl::SystemFileSystem()), 0);
     EXPECT_EQ(filemanager::RunFrontEnd({"decrypt", source + "_coded"}, rtl::SystemFileSystem()), 0);
     ExpectNothingUnexpected(driver);
-
-    EXPECT_EQ(Contents(source + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(bytes.size()));
-    EXPECT_EQ(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
-    ASSERT_EQ(driver.boxes.size(), 2u);
-    EXPECT_EQ(driver.boxes[0].caption, L"Information");
-    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(source) + kEncrypted);
-    EXPECT_EQ(driver.boxes[0].icon, LoadIconW(nullptr, IDI_INFORMATION));
-    EXPECT_EQ(driver.boxes[1].text, L"Файл " + Wide(source) + L"_coded" + kDecrypted);
+    ExpectRoundTrip(driver, source, bytes);
 }
 
 TEST_F(FileManagerTest, SeveralFilesEndWithOneBoxListingEach) {
@@ -93,7 +77,7 @@ TEST_F(FileManagerTest, SeveralFilesEndWithOneBoxListingEach) {
     EXPECT_EQ(driver.boxes[0].caption, L"Error");
     EXPECT_EQ(driver.boxes[0].icon, LoadIconW(nullptr, IDI_ERROR));
     EXPECT_EQ(driver.boxes[0].text,
-              L"Файл " + Wide(first) + kEncrypted + L"\n" + Wide(missing) + L": Fatal error: File not found");
+              L"Файл " + Wide(first) + kSuccessEncrypted + L"\n" + Wide(missing) + L": Fatal error: File not found");
 }
 
 class FileManagerCancelTest : public FileManagerTest, public ::testing::WithParamInterface<bool> {};
@@ -161,7 +145,8 @@ TEST_F(FileManagerTest, CancelInTheFinalSyncKeepsThatFileAndCancelsTheRest) {
     EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", held.source, small}, held.Files()), 1);
     ExpectNothingUnexpected(driver);
     ASSERT_EQ(driver.boxes.size(), 1u);
-    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(held.source) + kEncrypted + L"\n" + Wide(small) + L": Cancelled");
+    EXPECT_EQ(driver.boxes[0].text,
+              L"Файл " + Wide(held.source) + kSuccessEncrypted + L"\n" + Wide(small) + L": Cancelled");
     EXPECT_EQ(Contents(held.output).value_or(Bytes()).size(), commands::coded::CodedLength(held.before.size()));
     EXPECT_FALSE(Exists(small + "_coded"));
 }
@@ -177,7 +162,8 @@ TEST_F(FileManagerTest, CancelDuringTheSecondFileListsBoth) {
     EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", small, held.source}, held.Files()), 1);
     ExpectNothingUnexpected(driver);
     ASSERT_EQ(driver.boxes.size(), 1u);
-    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(small) + kEncrypted + L"\n" + Wide(held.source) + L": Cancelled");
+    EXPECT_EQ(driver.boxes[0].text,
+              L"Файл " + Wide(small) + kSuccessEncrypted + L"\n" + Wide(held.source) + L": Cancelled");
     EXPECT_TRUE(Exists(small + "_coded"));
     EXPECT_FALSE(Exists(held.output));
 }
