@@ -1,7 +1,6 @@
 #include "console/ConsoleFrontEnd.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
