@@ -20,10 +20,10 @@ TForm1::TForm1() {
 
 void TForm1::Button1Click(vcl::TObject*) {
     TFormOperations window(*OpenDialog1, vcl::TCursor::crAppStart);
-    commands::RunCommand(commands::DecryptCommand(), window);
+    commands::RunCommand(commands::DecryptCommand(), *Files, window);
 }
 
 void TForm1::Button2Click(vcl::TObject*) {
     TFormOperations window(*OpenDialog1, vcl::TCursor::crHourGlass);
-    commands::RunCommand(commands::EncryptCommand(), window);
+    commands::RunCommand(commands::EncryptCommand(), *Files, window);
 }

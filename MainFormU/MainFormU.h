@@ -3,6 +3,7 @@
 // settings are in its form resource, MainFormU.form.
 #pragma once
 
+#include "platform/rtl/FileSystem.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -16,6 +17,10 @@ public:
     vcl::TButton* Button1 = nullptr;
     vcl::TGroupBox* GroupBox2 = nullptr;
     vcl::TButton* Button2 = nullptr;
+
+    // The file system that the buttons' commands work on: the system's,
+    // unless a test puts another in its place.
+    rtl::FileSystem* Files = &rtl::SystemFileSystem();
 
     void Button1Click(vcl::TObject* Sender);
     void Button2Click(vcl::TObject* Sender);

@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "commands/CancellingFileSystem.h"
 #include "commands/CommandFrame.h"
-#include "filemanager/FileManagerWindow.h"
-#include "filemanager/ProgressFileSystem.h"
+#include "commands/ProgressFileSystem.h"
+#include "filemanager/FileManagerOperations.h"
+#include "filemanager/TaskThread.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ProgressWindow.h"
 
@@ -41,8 +43,8 @@ void WriteRandomFile(const std::string& path, std::size_t bytes) {
 
 // Runs `command` on `source` and fails the benchmark unless it succeeds.
 void RunToTheEnd(const commands::Command& command, const std::string& source) {
-    filemanager::FileManagerWindow window(source);
-    commands::RunCommand(command, window);
+    filemanager::FileManagerOperations window(source);
+    commands::RunCommand(command, rtl::SystemFileSystem(), window);
     if (!window.Result() || window.Result()->kind != commands::MessageKind::Information) {
         std::fprintf(stderr, "cancel_bench: %s failed\n", source.c_str());
         std::exit(1);
@@ -53,11 +55,11 @@ void RunToTheEnd(const commands::Command& command, const std::string& source) {
 // `command`, which must then have taken its output back.
 double SecondsFromCancelToEnd(const commands::Command& command, const std::string& source) {
     commands::Cancellation cancellation;
-    filemanager::ProgressFileSystem files(rtl::SystemFileSystem(), cancellation);
-    filemanager::FileManagerWindow window(source);
-    const rtl::ScopedFileSystem scope(files);
-    std::thread running([&] { commands::RunCommand(command, window, {}, &cancellation); });
-    while (files.DoneFraction() < 0.25) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    commands::ProgressFileSystem progress(rtl::SystemFileSystem());
+    commands::CancellingFileSystem files(progress, cancellation);
+    filemanager::FileManagerOperations window(source);
+    std::thread running([&] { commands::RunCommand(command, files, window, {}, &cancellation); });
+    while (progress.DoneFraction() < 0.25) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const Clock::time_point cancelled = Clock::now();
     cancellation.Request();
     running.join();
@@ -108,7 +110,8 @@ int main(int argc, char* argv[]) {
     });
     const double windowed = SecondsFor([&] {
         vcl::TProgressWindow progress;
-        for (const std::string& file : small) progress.Execute([&] { RunToTheEnd(commands::EncryptCommand(), file); });
+        for (const std::string& file : small)
+            filemanager::RunOnTaskThread(progress, [&] { RunToTheEnd(commands::EncryptCommand(), file); });
     });
     std::printf("%d small files encrypted\n", kSmallFiles);
     std::printf("  through the progress window %7.3f s, one after the other %7.3f s: ratio %5.2f\n", windowed,

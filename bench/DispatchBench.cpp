@@ -90,7 +90,7 @@ Decrypt TimeDecrypt(const std::string& coded, Clock::duration work) {
     TimedWindow window(coded, work);
     const auto start = Clock::now();
     const double processorStart = ProcessorSeconds();
-    commands::RunCommand(commands::DecryptCommand(), window);
+    commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window);
     const double processor = ProcessorSeconds() - processorStart;
     const Seconds elapsed = Clock::now() - start;
     std::filesystem::remove(coded + commands::DecryptCommand().outputSuffix);

@@ -12,8 +12,8 @@ constexpr std::size_t kSpoolBlockBytes = 1 << 20;
 
 // A copy of `stream`, read to its end, in a temporary file positioned at its
 // start; nothing past `largestBytes` is copied.
-rtl::RecordFile SpooledCopy(rtl::RecordFile& stream, std::uint64_t largestBytes) {
-    rtl::RecordFile copy = rtl::RecordFile::CreateTemporary(stream.RecordSize());
+rtl::RecordFile SpooledCopy(rtl::FileSystem& files, rtl::RecordFile& stream, std::uint64_t largestBytes) {
+    rtl::RecordFile copy = rtl::RecordFile::CreateTemporary(files, stream.RecordSize());
     const std::size_t blockRecords = kSpoolBlockBytes / stream.RecordSize();
     const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kSpoolBlockBytes);
     std::uint64_t copiedBytes = 0;
@@ -29,20 +29,21 @@ rtl::RecordFile SpooledCopy(rtl::RecordFile& stream, std::uint64_t largestBytes)
 
 }  // namespace
 
-rtl::RecordFile OpenSource(const std::string& path, unsigned recordSize, SourceEndpoint endpoint, bool needsSize,
-                           std::uint64_t largestSource) {
-    if (endpoint == SourceEndpoint::ChosenFile) return rtl::RecordFile::OpenForReading(path, recordSize);
-    rtl::RecordFile input = rtl::RecordFile::OpenStandardInput(recordSize);
+rtl::RecordFile OpenSource(rtl::FileSystem& files, const std::string& path, unsigned recordSize,
+                           SourceEndpoint endpoint, bool needsSize, std::uint64_t largestSource) {
+    if (endpoint == SourceEndpoint::ChosenFile) return rtl::RecordFile::OpenForReading(files, path, recordSize);
+    rtl::RecordFile input = rtl::RecordFile::OpenStandardInput(files, recordSize);
     // A stream's size is known only once it has been read to its end.
     if (!input.IsStream() || !needsSize) return input;
-    return SpooledCopy(input, largestSource);
+    return SpooledCopy(files, input, largestSource);
 }
 
-rtl::RecordFile CreateOutput(const std::string& path, unsigned recordSize, const rtl::RecordFile& source,
-                             OutputEndpoint endpoint, const std::vector<const rtl::RecordFile*>& busy) {
+rtl::RecordFile CreateOutput(rtl::FileSystem& files, const std::string& path, unsigned recordSize,
+                             const rtl::RecordFile& source, OutputEndpoint endpoint,
+                             const std::vector<const rtl::RecordFile*>& busy) {
     if (endpoint == OutputEndpoint::StandardOutput)
-        return rtl::RecordFile::OpenStandardOutput(recordSize, source, busy);
-    return rtl::RecordFile::Create(path, recordSize, source, busy);
+        return rtl::RecordFile::OpenStandardOutput(files, recordSize, source, busy);
+    return rtl::RecordFile::Create(files, path, recordSize, source, busy);
 }
 
 }  // namespace commands

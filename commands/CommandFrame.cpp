@@ -55,6 +55,9 @@ private:
         const FileSlot* source;
         const FileSlot* output;
     };
+    // Only ever used on the thread that runs the commands: commands nest
+    // only through a dispatch on that thread, and each front end runs one
+    // command at a time.
     static inline std::vector<Files> running_;
 };
 
@@ -122,7 +125,7 @@ void RunGuarded(WindowOperations& window, const std::string& successText,
 
 }  // namespace
 
-void RunCommand(const Command& command, WindowOperations& window, Endpoints endpoints,
+void RunCommand(const Command& command, rtl::FileSystem& files, WindowOperations& window, Endpoints endpoints,
                 const Cancellation* cancellation) {
     if (command.seedsNoise) rtl::Randomize();
     const std::optional<std::string> chosen = ChosenFile(window);
@@ -130,9 +133,9 @@ void RunCommand(const Command& command, WindowOperations& window, Endpoints endp
     const std::string sourcePath = *chosen;
     const std::string outputPath = sourcePath + command.outputSuffix;
     RunGuarded(window, SuccessText(command, sourcePath), [&](FileSlot& source, FileSlot& output) {
-        source.emplace(OpenSource(sourcePath, command.sourceRecordSize, endpoints.source, command.needsSourceSize,
-                                  command.largestSource));
-        output.emplace(CreateOutput(outputPath, command.outputRecordSize, *source, endpoints.output,
+        source.emplace(OpenSource(files, sourcePath, command.sourceRecordSize, endpoints.source,
+                                  command.needsSourceSize, command.largestSource));
+        output.emplace(CreateOutput(files, outputPath, command.outputRecordSize, *source, endpoints.output,
                                     RunningCommandFiles::Open()));
         command.body(*source, *output, window);
         source->Close();
@@ -142,13 +145,13 @@ void RunCommand(const Command& command, WindowOperations& window, Endpoints endp
     }, cancellation);
 }
 
-void RunCheck(WindowOperations& window, SourceEndpoint sourceEndpoint) {
+void RunCheck(rtl::FileSystem& files, WindowOperations& window, SourceEndpoint sourceEndpoint) {
     const std::optional<std::string> chosen = ChosenFile(window);
     if (!chosen) return;
     const std::string sourcePath = *chosen;
     RunGuarded(window, CheckSuccessText(sourcePath), [&](FileSlot& source, FileSlot&) {
         // The count cell is compared with the length before any other cell.
-        source.emplace(OpenSource(sourcePath, kCheckedRecordSize, sourceEndpoint, /*needsSize=*/true,
+        source.emplace(OpenSource(files, sourcePath, kCheckedRecordSize, sourceEndpoint, /*needsSize=*/true,
                                   std::numeric_limits<std::uint64_t>::max()));
         CheckCodedFile(*source);
         source->Close();

@@ -1,5 +1,6 @@
-// What the file commands need of a window, and nothing more. The main window
-// and the console front end each provide these three operations.
+// What the file commands need of a window, and nothing more. Each front end
+// (the main window, the console, the file manager's program) provides these
+// three operations.
 #pragma once
 
 #include <optional>

@@ -1,16 +1,14 @@
 #include "console/ConsoleFrontEnd.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
-#include "console/ConsoleWindow.h"
+#include "commands/ProgressFileSystem.h"
+#include "console/ConsoleOperations.h"
 #include "console/ProgressLine.h"
 
 namespace console {
@@ -57,22 +55,20 @@ constexpr std::string_view kStandardStreams = "-";
 
 enum class Request { Run, Help, Version };
 
-// A command of the console: the word that names it, the command of the
-// frame it runs on each file (none for test, which checks and writes
-// nothing), what the data it writes is called, and how large that output
-// is for a source of a given size.
+// The console's own command beside the frame's file commands, which
+// commands::FileCommandNamed finds: it checks and writes nothing.
+constexpr std::string_view kCheckWord = "test";
+
+// A command of the console: the word that names it and the command of the
+// frame it runs on each file, none for the check.
 struct ConsoleCommand {
     std::string_view word;
-    const commands::Command& (*frameCommand)();
-    std::string_view dataName;
-    std::uint64_t (*outputBytes)(std::uint64_t sourceBytes);
+    const commands::Command* frameCommand;
 };
 
-constexpr ConsoleCommand kCommands[] = {
-    {"encrypt", commands::EncryptCommand, "coded", commands::coded::CodedLength},
-    {"decrypt", commands::DecryptCommand, "decoded", commands::coded::WholeUnits},
-    {"test", nullptr, "", nullptr},
-};
+// What the data that `command` writes is called: its suffix, "coded" or
+// "decoded", without the underscore.
+std::string DataName(const commands::Command& command) { return command.outputSuffix.substr(1); }
 
 struct Invocation {
     std::optional<std::string> commandWord;
@@ -125,16 +121,15 @@ Request Parse(const std::vector<std::string>& args, Invocation& invocation) {
 }
 
 // The command that a complete invocation names.
-const ConsoleCommand& CheckComplete(const Invocation& invocation) {
+ConsoleCommand CheckComplete(const Invocation& invocation) {
     if (!invocation.commandWord) throw UsageProblem{"no command given"};
     const std::string& word = *invocation.commandWord;
-    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                      [&word](const ConsoleCommand& known) { return known.word == word; });
-    if (command == std::end(kCommands)) throw UsageProblem{"unknown command '" + word + "'"};
+    const commands::Command* frameCommand = commands::FileCommandNamed(word);
+    if (!frameCommand && word != kCheckWord) throw UsageProblem{"unknown command '" + word + "'"};
     if (invocation.files.empty()) throw UsageProblem{"no FILE given"};
-    if (!command->frameCommand && invocation.toStandardOutput)
+    if (!frameCommand && invocation.toStandardOutput)
         throw UsageProblem{"option '--stdout' does not go with " + word + ", which writes nothing"};
-    return *command;
+    return {word, frameCommand};
 }
 
 int Refuse(std::ostream& err, const std::string& problem, int status) {
@@ -144,31 +139,32 @@ int Refuse(std::ostream& err, const std::string& problem, int status) {
 
 // Runs the invocation's command on each of its files in turn.
 int RunFiles(const Invocation& invocation, const ConsoleCommand& consoleCommand, std::ostream& out,
-             std::ostream& err, Terminals terminals) {
+             std::ostream& err, Terminals terminals, rtl::FileSystem& fileSystem) {
     const auto& files = invocation.files;
     const bool anyFromStandardInput = std::find(files.begin(), files.end(), kStandardStreams) != files.end();
     if (consoleCommand.frameCommand && (invocation.toStandardOutput || anyFromStandardInput) && terminals.output)
-        return Refuse(err, std::string(consoleCommand.dataName) + " data not written to a terminal", kAnyFailed);
+        return Refuse(err, DataName(*consoleCommand.frameCommand) + " data not written to a terminal", kAnyFailed);
 
-    ConsoleWindow window(out, err, invocation.quiet);
+    ConsoleOperations window(out, err, invocation.quiet);
     for (const std::string& file : files) {
         const auto source = file == kStandardStreams ? commands::SourceEndpoint::StandardInput
                                                      : commands::SourceEndpoint::ChosenFile;
         if (!consoleCommand.frameCommand) {
             window.Offer({file, false, std::nullopt});
-            commands::RunCheck(window, source);
+            commands::RunCheck(fileSystem, window, source);
             continue;
         }
-        const commands::Command& command = consoleCommand.frameCommand();
+        const commands::Command& command = *consoleCommand.frameCommand;
         const bool dataOnStandardOutput =
             invocation.toStandardOutput || source == commands::SourceEndpoint::StandardInput;
         ConsoleFile offered{file, dataOnStandardOutput, std::nullopt};
-        // Progress is seen from the side, in the output file's growth.
+        // Progress is the share of the source read.
+        commands::ProgressFileSystem progress(fileSystem);
         if (terminals.error && !dataOnStandardOutput)
-            offered.progress = ProgressTarget{std::string(consoleCommand.word), file + command.outputSuffix,
-                                              consoleCommand.outputBytes(FileBytes(file)), terminals.errorRedraw};
+            offered.progress = ProgressTarget{std::string(consoleCommand.word),
+                                              [&progress] { return progress.DoneFraction(); }, terminals.errorRedraw};
         window.Offer(std::move(offered));
-        commands::RunCommand(command, window,
+        commands::RunCommand(command, progress, window,
                              {source, dataOnStandardOutput ? commands::OutputEndpoint::StandardOutput
                                                            : commands::OutputEndpoint::SuffixedFile});
     }
@@ -178,20 +174,21 @@ int RunFiles(const Invocation& invocation, const ConsoleCommand& consoleCommand,
 
 }  // namespace
 
-int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Terminals terminals) {
+int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Terminals terminals,
+                rtl::FileSystem& fileSystem) {
     Invocation invocation;
-    const ConsoleCommand* command = nullptr;
+    std::optional<ConsoleCommand> command;
     try {
         switch (Parse(args, invocation)) {
         case Request::Help: out << kHelp; return kSuccess;
         case Request::Version: out << kVersion; return kSuccess;
         case Request::Run: break;
         }
-        command = &CheckComplete(invocation);
+        command = CheckComplete(invocation);
     } catch (const UsageProblem& problem) {
         return Refuse(err, problem.text, kUsageError);
     }
-    return RunFiles(invocation, *command, out, err, terminals);
+    return RunFiles(invocation, *command, out, err, terminals, fileSystem);
 }
 
 }  // namespace console

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/ProgressLine.h"
+#include "platform/rtl/FileSystem.h"
 
 namespace console {
 
@@ -19,7 +20,8 @@ struct Terminals {
 
 // Exit status: 0 when every file succeeded, 1 when any failed or the data
 // would have gone to a terminal, 2 for a usage error. `args` are the
-// arguments after the program's name.
-int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Terminals terminals);
+// arguments after the program's name. The commands work on `fileSystem`.
+int RunFrontEnd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, Terminals terminals,
+                rtl::FileSystem& fileSystem);
 
 }  // namespace console

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <system_error>
 
 namespace console {
 namespace {
@@ -19,20 +17,15 @@ std::size_t Characters(const std::string& text) {
 
 }  // namespace
 
-std::uint64_t FileBytes(const std::string& path) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
-    return error ? 0 : size;
-}
-
-ProgressLine::ProgressLine(std::ostream& terminal, std::string label, std::string outputPath,
-                           std::uint64_t expectedBytes, LineRedraw redraw)
+ProgressLine::ProgressLine(std::ostream& terminal, std::string label, std::function<double()> doneFraction,
+                           LineRedraw redraw)
     : terminal_(terminal),
       label_(std::move(label)),
-      outputPath_(std::move(outputPath)),
-      expectedBytes_(std::max<std::uint64_t>(expectedBytes, 1)),
-      redraw_(redraw),
-      watcher_([this] { Watch(); }) {}
+      doneFraction_(std::move(doneFraction)),
+      redraw_(redraw) {
+    // Started once every member it reads is set.
+    watcher_ = std::thread([this] { Watch(); });
+}
 
 ProgressLine::~ProgressLine() {
     {
@@ -61,8 +54,8 @@ void ProgressLine::Watch() {
     std::unique_lock lock(mutex_);
     if (wake_.wait_for(lock, kQuietStart, [this] { return stopping_; })) return;
     do {
-        const std::uint64_t percent = std::min<std::uint64_t>(FileBytes(outputPath_) * 100 / expectedBytes_, 100);
-        Show(label_ + ' ' + std::to_string(percent) + '%');
+        const double percent = std::clamp(doneFraction_(), 0.0, 1.0) * 100;
+        Show(label_ + ' ' + std::to_string(static_cast<int>(percent)) + '%');
     } while (!wake_.wait_for(lock, kRefresh, [this] { return stopping_; }));
 }
 

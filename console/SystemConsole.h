@@ -3,17 +3,12 @@
 #pragma once
 
 #include <ostream>
-#include <string>
-#include <vector>
 
 #include "console/ProgressLine.h"
 
 namespace console {
 
 enum class StandardStream { Input, Output, Error };
-
-// The arguments after the program's name, as UTF-8.
-std::vector<std::string> ProgramArguments(int argc, char* argv[]);
 
 bool IsTerminal(StandardStream stream);
 

@@ -4,10 +4,12 @@
 #include <system_error>
 
 #include "commands/Cancellation.h"
+#include "commands/CancellingFileSystem.h"
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
-#include "filemanager/ProgressFileSystem.h"
+#include "commands/ProgressFileSystem.h"
 #include "filemanager/Selection.h"
+#include "filemanager/TaskThread.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ProgressWindow.h"
 
@@ -24,25 +26,26 @@ vcl::TMsgDlgType BoxTypeOf(commands::MessageKind kind) {
     return kind == commands::MessageKind::Error ? vcl::mtError : vcl::mtInformation;
 }
 
-// Runs `command` on file `index` of `files` while `progress` follows it,
-// its bar over the whole selection; nothing when it was cancelled before
+// Runs `command` on file `index` of `files` through `fileSystem`, with
+// layers of its own that `progress` follows, its bar over the whole
+// selection, and `cancellation` stops; nothing when it was cancelled before
 // it ended, its output then taken back by the frame.
 std::optional<FileResult> RunOne(const commands::Command& command, const std::vector<std::string>& files,
-                                 std::size_t index, vcl::TProgressWindow& progress,
+                                 std::size_t index, rtl::FileSystem& fileSystem, vcl::TProgressWindow& progress,
                                  const commands::Cancellation& cancellation) {
     const std::string& file = files[index];
-    ProgressFileSystem watched(rtl::ActiveFileSystem(), cancellation);
-    FileManagerWindow window(file);
+    commands::ProgressFileSystem followed(fileSystem);
+    commands::CancellingFileSystem cancellable(followed, cancellation);
+    FileManagerOperations window(file);
     const std::string heading = files.size() == 1 ? command.workingText
                                                   : command.workingText + " " + std::to_string(index + 1) + " of " +
                                                         std::to_string(files.size());
     progress.OnProgress = [&] {
         return vcl::TProgress{heading, file,
-                              (static_cast<double>(index) + watched.DoneFraction()) / static_cast<double>(files.size())};
+                              (static_cast<double>(index) + followed.DoneFraction()) / static_cast<double>(files.size())};
     };
     try {
-        const rtl::ScopedFileSystem scope(watched);
-        progress.Execute([&] { commands::RunCommand(command, window, {}, &cancellation); });
+        RunOnTaskThread(progress, [&] { commands::RunCommand(command, cancellable, window, {}, &cancellation); });
     } catch (const std::system_error& failure) {
         // No thread to run the command on (a process limit): it never began.
         window.ShowText(commands::kFatalErrorPrefix + failure.code().message(), commands::MessageKind::Error);
@@ -64,7 +67,7 @@ std::string ResultsText(const std::vector<FileResult>& done, const std::vector<s
     return text;
 }
 
-int RunFrontEnd(const std::vector<std::string>& args) {
+int RunFrontEnd(const std::vector<std::string>& args, rtl::FileSystem& fileSystem) {
     const commands::Command* command = args.empty() ? nullptr : commands::FileCommandNamed(args.front());
     if (!command || args.size() < 2) {
         vcl::MessageDlg("Usage: " + std::string(kProgramName) + " encrypt|decrypt FILE...", vcl::mtError,
@@ -83,7 +86,8 @@ int RunFrontEnd(const std::vector<std::string>& args) {
         // A file that ends well although Cancel came late (in its final
         // sync) is done; the files after it are cancelled all the same.
         while (done.size() < files.size() && !cancellation.Requested()) {
-            const std::optional<FileResult> result = RunOne(*command, files, done.size(), progress, cancellation);
+            const std::optional<FileResult> result =
+                RunOne(*command, files, done.size(), fileSystem, progress, cancellation);
             if (!result) break;
             done.push_back(*result);
         }

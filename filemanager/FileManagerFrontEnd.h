@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "filemanager/FileManagerWindow.h"
+#include "filemanager/FileManagerOperations.h"
+#include "platform/rtl/FileSystem.h"
 
 namespace filemanager {
 
@@ -22,11 +23,13 @@ inline constexpr std::string_view kCancelledText = "Cancelled";
 // then a line for each file cancelled, its name and "Cancelled".
 std::string ResultsText(const std::vector<FileResult>& done, const std::vector<std::string>& cancelled);
 
-// Runs `args` ("encrypt FILE..." or "decrypt FILE..."). 0 when every file
+// Runs `args` ("encrypt FILE..." or "decrypt FILE...") on `fileSystem`,
+// around which each file's command gets layers of its own that follow its
+// progress and cancel it. 0 when every file
 // succeeded, 1 when one failed or was cancelled, 2 for a command line that
 // names no command or no file, which an error box then explains. After a
 // Cancel, the box lists the files done and those cancelled; there is none
 // when no file was done.
-int RunFrontEnd(const std::vector<std::string>& args);
+int RunFrontEnd(const std::vector<std::string>& args, rtl::FileSystem& fileSystem);
 
 }  // namespace filemanager

@@ -38,7 +38,7 @@ void DecodeAndCompare(const std::string& path, const Bytes& coded) {
     WriteBytes(path, coded);
     ScriptedWindow window;
     window.WillChoose(path);
-    commands::RunCommand(commands::DecryptCommand(), window);
+    commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window);
 
     const DecodeOutcome expected = ReferenceDecode(coded);
     const std::string expectedText = expected.failure.empty()

@@ -32,7 +32,7 @@ ShownText CheckOf(const Bytes& bytes) {
     WriteBytes(path, bytes);
     ScriptedWindow window;
     window.WillChoose(path);
-    commands::RunCheck(window);
+    commands::RunCheck(rtl::SystemFileSystem(), window);
     EXPECT_EQ(ReadBytes(path), bytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
     if (window.shown.size() != 1) {
@@ -129,7 +129,7 @@ TEST(CodedFileCheck, AMissingFileIsTheFramesFailure) {
     TempDir dir;
     ScriptedWindow window;
     window.WillChoose(dir.File("absent"));
-    commands::RunCheck(window);
+    commands::RunCheck(rtl::SystemFileSystem(), window);
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, "Fatal error: File not found");
     EXPECT_TRUE(fs::is_empty(dir.Path()));
@@ -155,8 +155,7 @@ TEST_P(CodedFileCheckReads, FailLikeAnyCommandsAndCloseTheFile) {
     ScriptedWindow window;
     window.WillChoose(path);
     {
-        rtl::ScopedFileSystem scoped(files);
-        commands::RunCheck(window);
+        commands::RunCheck(files, window);
     }
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, std::string("Fatal error: ") + GetParam().message);

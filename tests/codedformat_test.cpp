@@ -21,7 +21,7 @@ Bytes EncryptThroughFrame(const TempDir& dir, const Bytes& source) {
     WriteBytes(path, source);
     ScriptedWindow window;
     window.WillChoose(path);
-    commands::RunCommand(commands::EncryptCommand(), window);
+    commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), window);
     EXPECT_EQ(window.shown.size(), 1u);
     for (const ShownText& shown : window.shown)
         EXPECT_EQ(shown.kind, commands::MessageKind::Information) << shown.text;

@@ -124,7 +124,7 @@ TEST_P(Cancel, ShowsNothingTouchesNothingAndOnlyEncryptReseeds) {
     ScriptedWindow window;
     window.WillChoose(std::nullopt);
 
-    commands::RunCommand(GetParam().command(), window);
+    commands::RunCommand(GetParam().command(), rtl::SystemFileSystem(), window);
 
     EXPECT_EQ(window.titles, std::vector<std::string>{"Выберите файл"});
     EXPECT_TRUE(window.shown.empty());
@@ -169,31 +169,12 @@ TEST_P(FailingDialog, IsShownAsTheCommandsFailureAndTouchesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, FailingDialog,
     ::testing::Values(
-        DialogFailureCase{"encrypt", [](auto& w) { commands::RunCommand(commands::EncryptCommand(), w); }},
-        DialogFailureCase{"decrypt", [](auto& w) { commands::RunCommand(commands::DecryptCommand(), w); }},
-        DialogFailureCase{"check", [](auto& w) { commands::RunCheck(w); }}),
+        DialogFailureCase{"encrypt",
+                          [](auto& w) { commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), w); }},
+        DialogFailureCase{"decrypt",
+                          [](auto& w) { commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), w); }},
+        DialogFailureCase{"check", [](auto& w) { commands::RunCheck(rtl::SystemFileSystem(), w); }}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(CommandFrame, OutputPathsAppendTheSuffixToTheWholeName) {
-    Scene scene;
-    const Bytes text = RandomBytes(777, 4);
-    const std::string report = scene.File("report.txt", text);
-    ScriptedWindow window;
-    window.WillChoose(report);
-    window.WillChoose(report + "_coded");
-    commands::RunCommand(commands::EncryptCommand(), window);
-    commands::RunCommand(commands::DecryptCommand(), window);
-
-    ASSERT_EQ(window.shown.size(), 2u);
-    EXPECT_EQ(window.shown[0].text, "Файл " + report + " успешно зашифрован :)!");
-    EXPECT_EQ(window.shown[1].text, "Файл " + report + "_coded успешно расшифрован :)!");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(PathFromUtf8(scene.Path(""))))
-        names.push_back(Utf8FromPath(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"report.txt", "report.txt_coded", "report.txt_coded_decoded"}));
-    EXPECT_EQ(ReadBytes(report + "_coded_decoded"), text);
-}
 
 TEST(CommandFrame, AnExistingOutputIsOverwritten) {
     Scene scene;
@@ -203,8 +184,8 @@ TEST(CommandFrame, AnExistingOutputIsOverwritten) {
     ScriptedWindow window;
     window.WillChoose(source);
     window.WillChoose(source + "_coded");
-    commands::RunCommand(commands::EncryptCommand(), window);
-    commands::RunCommand(commands::DecryptCommand(), window);
+    commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), window);
+    commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window);
 
     EXPECT_EQ(fs::file_size(source + "_coded"), commands::coded::CodedLength(kSomeBytes.size()));
     EXPECT_EQ(ReadBytes(source + "_coded_decoded"), kSomeBytes);
@@ -220,7 +201,7 @@ TEST(CommandFrame, AFailureDoesNotAffectTheNextCommand) {
     for (const std::string& path : {scene.Path("absent"), source, broken, source + "_coded"}) window.WillChoose(path);
     for (const auto* command : {&commands::EncryptCommand(), &commands::EncryptCommand(),
                                 &commands::DecryptCommand(), &commands::DecryptCommand()})
-        commands::RunCommand(*command, window);
+        commands::RunCommand(*command, rtl::SystemFileSystem(), window);
 
     ASSERT_EQ(window.shown.size(), 4u);
     EXPECT_EQ(window.shown[0].text, "Fatal error: File not found");
@@ -240,7 +221,7 @@ public:
         ScriptedWindow::ProcessMessages();
         if (clicked_) return;
         clicked_ = true;
-        commands::RunCommand(commands::EncryptCommand(), *this);
+        commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), *this);
     }
 
 private:
@@ -255,7 +236,7 @@ TEST(CommandFrame, ACommandStartedDuringADecryptRunsWholeAndLeavesTheOuterOneIts
     ClickingWindow window;
     window.WillChoose(outer);
     window.WillChoose(inner);
-    commands::RunCommand(commands::DecryptCommand(), window);
+    commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window);
 
     ASSERT_EQ(window.shown.size(), 2u);
     EXPECT_EQ(window.shown[0].text, "Файл " + inner + " успешно зашифрован :)!");

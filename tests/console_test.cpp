@@ -8,8 +8,10 @@
 
 #include "commands/CodedFormat.h"
 #include "console/ConsoleFrontEnd.h"
+#include "platform/rtl/IoErrors.h"
 #include "tests/support/CodedFiles.h"
 #include "tests/support/ConsoleRuns.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
@@ -28,7 +30,7 @@ struct FrontEndRun {
 
 FrontEndRun RunInProcess(const std::vector<std::string>& args, console::Terminals terminals = {}) {
     std::ostringstream out, err;
-    const int status = console::RunFrontEnd(args, out, err, terminals);
+    const int status = console::RunFrontEnd(args, out, err, terminals, rtl::SystemFileSystem());
     return {status, out.str(), err.str()};
 }
 
@@ -145,7 +147,7 @@ TEST(ConsoleFrontEnd, ASuccessLineThatCannotBeWrittenGivesStatusOne) {
     WriteBytes(file, {7});
     std::ostream unwritable(nullptr);
     std::ostringstream err;
-    EXPECT_EQ(console::RunFrontEnd({"encrypt", file}, unwritable, err, {}), 1);
+    EXPECT_EQ(console::RunFrontEnd({"encrypt", file}, unwritable, err, {}, rtl::SystemFileSystem()), 1);
 }
 
 struct TerminalCase {
@@ -186,5 +188,19 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"encryptToAFile", {"encrypt", "EXISTING"}, nullptr},
         TerminalCase{"testWritesNoData", {"test", "EXISTING"}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The console's commands, and the progress it follows, work through the
+// file system it is given: a read that fails there is the file's failure.
+TEST(ConsoleFrontEnd, WorksThroughTheFileSystemItIsGiven) {
+    TempDir dir;
+    const std::string file = dir.File("data.bin");
+    WriteBytes(file, RandomBytes(1000, 4));
+    FaultyFileSystem files({{FileCall::Read, 1, FaultKind::Fail, rtl::io::kDeviceError}});
+    std::ostringstream out, err;
+    EXPECT_EQ(console::RunFrontEnd({"encrypt", file}, out, err, {.error = true}, files), 1);
+    EXPECT_EQ(err.str(), "morvekcodec-cli: " + file + ": Fatal error: I/O error 1117\n");
+    ASSERT_EQ(files.Struck().size(), 1u);
+    EXPECT_EQ(files.Struck()[0].path, file);
+}
 
 }  // namespace

@@ -105,10 +105,10 @@ struct DecryptRun {
     OutputReadingWindow window;
 };
 
-void Decrypt(DecryptRun& run, const Bytes& codedFile) {
+void Decrypt(DecryptRun& run, const Bytes& codedFile, rtl::FileSystem& files = rtl::SystemFileSystem()) {
     WriteBytes(run.path, codedFile);
     run.window.WillChoose(run.path);
-    commands::RunCommand(commands::DecryptCommand(), run.window);
+    commands::RunCommand(commands::DecryptCommand(), files, run.window);
 }
 
 class DecoderAgreement : public ::testing::TestWithParam<DecodeCase> {};
@@ -174,10 +174,7 @@ TEST_P(DecoderAgreementWithFailingWrites, ReportsTheFailureMetFirstAndKeepsWhatI
             DecryptRun run(dir);
             FaultyFileSystem files;
             files.StoreNothingFrom(position, failureClass.code);
-            {
-                const rtl::ScopedFileSystem scoped(files);
-                Decrypt(run, input);
-            }
+            Decrypt(run, input, files);
             const DecodeOutcome expected = ReferenceDecode(input, WriteFailure{position, failureClass.message});
 
             ASSERT_EQ(run.window.shown.size(), 1u);
@@ -246,10 +243,7 @@ TEST_P(DecodeDispatch, LetsTheWindowHandleItsEventsBeforeTheFirstRead) {
     FaultyFileSystem files;
     std::atomic<int> beforeTheFirstRead = -1;
     files.BeforeCall(FileCall::Read, 1, [&] { beforeTheFirstRead = run.window.dispatchesSoFar.load(); });
-    {
-        const rtl::ScopedFileSystem scoped(files);
-        Decrypt(run, CellFile(Shaped(GetParam().cells, 0)));
-    }
+    Decrypt(run, CellFile(Shaped(GetParam().cells, 0)), files);
     EXPECT_GE(beforeTheFirstRead.load(), 1);
 }
 

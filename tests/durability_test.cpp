@@ -72,8 +72,7 @@ TEST_P(Durability, TheOutputIsSyncedAfterItsLastWriteAndBeforeTheSuccessIsShown)
     CallNotingWindow window(files);
     window.WillChoose(setup.source);
     {
-        const rtl::ScopedFileSystem scoped(files);
-        commands::RunCommand(setup.command, window);
+        commands::RunCommand(setup.command, files, window);
     }
     ASSERT_EQ(window.shown.size(), 1u);
     ASSERT_EQ(window.shown[0].kind, commands::MessageKind::Information) << window.shown[0].text;
@@ -110,8 +109,7 @@ TEST_P(Durability, AFailingSyncIsReportedAsTheCommandsFailureNeverAsSuccess) {
         ScriptedWindow window;
         window.WillChoose(setup.source);
         {
-            const rtl::ScopedFileSystem scoped(files);
-            commands::RunCommand(setup.command, window);
+            commands::RunCommand(setup.command, files, window);
         }
         ASSERT_EQ(window.shown.size(), 1u);
         EXPECT_EQ(window.shown[0].text, "Fatal error: I/O error 1117");

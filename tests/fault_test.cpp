@@ -83,8 +83,7 @@ public:
         ScriptedWindow window;
         window.WillChoose(source_);
         {
-            rtl::ScopedFileSystem scoped(files);
-            commands::RunCommand(Command(), window);
+            commands::RunCommand(Command(), files, window);
         }
         return {window.shown, files.Calls(), files.Struck(),
                 files.OpenHandles() != 0 || OpenHandleCount() != handlesBefore};

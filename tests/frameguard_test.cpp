@@ -45,10 +45,9 @@ TEST_P(FrameGuard, ShowsTheFailureClosesBothFilesAndTheNextCommandRuns) {
     window.WillChoose(source);
     window.WillChoose(source);
     {
-        const rtl::ScopedFileSystem scoped(files);
-        commands::RunCommand(throwing, window);
+        commands::RunCommand(throwing, files, window);
         EXPECT_EQ(files.OpenHandles(), 0u);
-        commands::RunCommand(commands::EncryptCommand(), window);
+        commands::RunCommand(commands::EncryptCommand(), files, window);
     }
     ASSERT_EQ(window.shown.size(), 2u);
     EXPECT_EQ(window.shown[0].text, GetParam().shown);

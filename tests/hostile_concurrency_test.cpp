@@ -53,8 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Hostile, TwoConsoleProcesses, ::testing::Bool(),
 // command once the outer one has stored part of its output.
 class WindowThatStartsAnother : public ScriptedWindow {
 public:
-    WindowThatStartsAnother(const commands::Command& command, std::string chosen, std::string outerOutput)
-        : command_(command), chosen_(std::move(chosen)), outerOutput_(std::move(outerOutput)) {}
+    WindowThatStartsAnother(const commands::Command& command, rtl::FileSystem& files, std::string chosen,
+                            std::string outerOutput)
+        : command_(command), files_(files), chosen_(std::move(chosen)), outerOutput_(std::move(outerOutput)) {}
 
     void ProcessMessages() override {
         ScriptedWindow::ProcessMessages();
@@ -62,7 +63,7 @@ public:
         nestedRun_ = true;
         outputAtNesting = ReadBytes(outerOutput_).size();
         inner.WillChoose(chosen_);
-        commands::RunCommand(command_, inner);
+        commands::RunCommand(command_, files_, inner);
     }
 
     ScriptedWindow inner;
@@ -70,6 +71,7 @@ public:
 
 private:
     const commands::Command& command_;
+    rtl::FileSystem& files_;
     const std::string chosen_;
     const std::string outerOutput_;
     bool nestedRun_ = false;
@@ -103,11 +105,10 @@ TEST_P(NestedCommand, RefusesAnOutputThatTheOuterCommandHasOpen) {
     FaultyFileSystem files;
     files.BeforeReadAt(commands::coded::CodedLength(commands::kBlockShape.UnitsPerBlock()),
                        [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
-    WindowThatStartsAnother window(c.inner(), innerChoice, output);
+    WindowThatStartsAnother window(c.inner(), files, innerChoice, output);
     window.WillChoose(source);
     {
-        rtl::ScopedFileSystem scoped(files);
-        commands::RunCommand(commands::DecryptCommand(), window);
+        commands::RunCommand(commands::DecryptCommand(), files, window);
     }
 
     ASSERT_GT(window.outputAtNesting, 0u) << "the nested command never ran";

@@ -23,11 +23,6 @@ using testing_support::PrintTo;
 
 using testing_support::RunOn;
 
-std::string RunOn(const commands::Command& command, const std::string& path, FaultyFileSystem& files) {
-    rtl::ScopedFileSystem scoped(files);
-    return RunOn(command, path);
-}
-
 // A source whose length changes just before the chosen read.
 struct ChangingSourceCase {
     const char* name;

@@ -71,7 +71,7 @@ TEST(LargeCodedFile, DecodesTheCellsAroundTheTwoAndFourGibOffsets) {
 
     ScriptedWindow window;
     window.WillChoose(coded);
-    commands::RunCommand(commands::DecryptCommand(), window);
+    commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window);
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, commands::SuccessText(commands::DecryptCommand(), coded));
 

@@ -60,9 +60,8 @@ Outcome DecodeOnThreads(const std::string& path, unsigned threads, FaultyFileSys
     const std::string outputPath = path + "_decoded";
     Outcome outcome;
     {
-        const rtl::ScopedFileSystem scoped(files);
-        rtl::RecordFile source = rtl::RecordFile::OpenForReading(path, 4);
-        rtl::RecordFile output = rtl::RecordFile::Create(outputPath, 1, source);
+        rtl::RecordFile source = rtl::RecordFile::OpenForReading(files, path, 4);
+        rtl::RecordFile output = rtl::RecordFile::Create(files, outputPath, 1, source);
         try {
             commands::DispatchPacer pacer(output, window);
             commands::WriteDecodedInOrder(source, output, pacer, threads, kShape, start);
@@ -224,8 +223,7 @@ TEST_P(WriteAndReadFailures, TheFirstInTheFileIsReportedAndTheOutputHoldsWhatCam
     ScriptedWindow window;
     window.WillChoose(path);
     {
-        const rtl::ScopedFileSystem scoped(files);
-        commands::RunCommand(commands::DecryptCommand(), window);
+        commands::RunCommand(commands::DecryptCommand(), files, window);
     }
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, std::string("Fatal error: ") + failureCase.failure);
@@ -397,8 +395,7 @@ TEST(ParallelDecode, LetsTheWindowInWhileTheFinalSyncIsSlow) {
     std::atomic<bool> releasedByTheWindow = false;
     files.BeforeCall(FileCall::Sync, 1, [&] { releasedByTheWindow = window.AwaitDispatches(3); });
     {
-        const rtl::ScopedFileSystem scoped(files);
-        commands::RunCommand(commands::DecryptCommand(), window);
+        commands::RunCommand(commands::DecryptCommand(), files, window);
     }
     ASSERT_EQ(window.shown.size(), 1u);
     EXPECT_EQ(window.shown[0].text, commands::SuccessText(commands::DecryptCommand(), path));
@@ -439,9 +436,8 @@ TEST(ParallelDecode, SaysSoHavingReadNothingWhenNoThreadStarts) {
     ScriptedWindow window;
     bool noDecoderStarted = false;
     {
-        const rtl::ScopedFileSystem scoped(files);
-        rtl::RecordFile source = rtl::RecordFile::OpenForReading(path, 4);
-        rtl::RecordFile output = rtl::RecordFile::Create(path + "_decoded", 1, source);
+        rtl::RecordFile source = rtl::RecordFile::OpenForReading(files, path, 4);
+        rtl::RecordFile output = rtl::RecordFile::Create(files, path + "_decoded", 1, source);
         commands::DispatchPacer pacer(output, window);
         try {
             commands::WriteDecodedInOrder(source, output, pacer, 3, kShape, StartingAtMost(0));

@@ -1,21 +1,22 @@
-// The file manager's file system: how far the source has been read, and
-// Cancel: the command stops at its next file operation, nothing more
-// reaches the system but what takes its output back, and the output taken
-// back is the file the command wrote.
+// The layers that a front end puts around the file system for a command:
+// how far the source has been read, and Cancel: the command stops at its
+// next file operation, nothing more reaches the system but what takes its
+// output back, and the output taken back is the file the command wrote.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "commands/CancellingFileSystem.h"
 #include "commands/CommandFrame.h"
 #include "commands/OrderedWriter.h"
-#include "filemanager/ProgressFileSystem.h"
+#include "commands/ProgressFileSystem.h"
+#include "platform/rtl/IoErrors.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ScriptedWindow.h"
 #include "tests/support/SystemCases.h"
 #include "tests/support/TestFiles.h"
 
 using namespace testing_support;
-using filemanager::ProgressFileSystem;
 
 namespace {
 
@@ -43,13 +44,21 @@ const commands::Command& CommandOf(bool encrypt) {
     return encrypt ? commands::EncryptCommand() : commands::DecryptCommand();
 }
 
-// Runs `command` on `source` through `files`, cancelled by `cancellation`.
-std::vector<ShownText> RunCancellable(const commands::Command& command, const std::string& source, ProgressFileSystem& files,
-                                      const commands::Cancellation& cancellation) {
+// The layers that the file manager puts around `inner` for one command.
+struct CommandLayers {
+    explicit CommandLayers(rtl::FileSystem& inner) : progress(inner), cancellable(progress, cancellation) {}
+
+    commands::Cancellation cancellation;
+    commands::ProgressFileSystem progress;
+    commands::CancellingFileSystem cancellable;
+};
+
+// Runs `command` on `source` through `layers`, which may cancel it.
+std::vector<ShownText> RunCancellable(const commands::Command& command, const std::string& source,
+                                      CommandLayers& layers) {
     ScriptedWindow window;
     window.WillChoose(source);
-    const rtl::ScopedFileSystem scope(files);
-    commands::RunCommand(command, window, {}, &cancellation);
+    commands::RunCommand(command, layers.cancellable, window, {}, &layers.cancellation);
     return window.shown;
 }
 
@@ -73,14 +82,13 @@ TEST_P(ProgressOfCommand, ReachesTheWholeSource) {
     TempDir dir;
     const Bytes bytes = RandomBytes(kSourceBytes, 5);
     const std::string source = PrepareSource(dir, GetParam().encrypt, bytes);
-    const commands::Cancellation cancellation;
-    ProgressFileSystem files(rtl::ActiveFileSystem(), cancellation);
-    EXPECT_EQ(files.DoneFraction(), 0);
-    const std::vector<ShownText> shown = RunCancellable(CommandOf(GetParam().encrypt), source, files, cancellation);
+    CommandLayers layers(rtl::SystemFileSystem());
+    EXPECT_EQ(layers.progress.DoneFraction(), 0);
+    const std::vector<ShownText> shown = RunCancellable(CommandOf(GetParam().encrypt), source, layers);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, commands::MessageKind::Information) << shown[0].text;
     // All but the count cell, which the decrypt never reads.
-    EXPECT_NEAR(files.DoneFraction(), 1, 1e-5);
+    EXPECT_NEAR(layers.progress.DoneFraction(), 1, 1e-5);
 }
 
 TEST_P(ProgressOfCommand, CancelStopsItAtOnceAndRemovesTheOutputItMade) {
@@ -88,14 +96,13 @@ TEST_P(ProgressOfCommand, CancelStopsItAtOnceAndRemovesTheOutputItMade) {
     const std::string source = PrepareSource(dir, GetParam().encrypt, RandomBytes(kSourceBytes, 6));
     const Bytes before = ReadBytes(source);
     FaultyFileSystem inner;
-    commands::Cancellation cancellation;
-    ProgressFileSystem files(inner, cancellation);
+    CommandLayers layers(inner);
     // Cancel comes while the command is reading its third block.
-    inner.BeforeCall(FileCall::Read, 3, [&] { cancellation.Request(); });
+    inner.BeforeCall(FileCall::Read, 3, [&] { layers.cancellation.Request(); });
 
-    EXPECT_TRUE(RunCancellable(CommandOf(GetParam().encrypt), source, files, cancellation).empty());
+    EXPECT_TRUE(RunCancellable(CommandOf(GetParam().encrypt), source, layers).empty());
 
-    EXPECT_LT(files.DoneFraction(), 1);
+    EXPECT_LT(layers.progress.DoneFraction(), 1);
     EXPECT_FALSE(Exists(source + CommandOf(GetParam().encrypt).outputSuffix));
     EXPECT_EQ(inner.OpenHandles(), 0u);
     EXPECT_EQ(ReadBytes(source), before);
@@ -113,12 +120,11 @@ TEST_P(ProgressOfCommand, CancelBeforeTheOutputIsOpenedLeavesAnEarlierOutputAsIt
     const std::string output = source + CommandOf(GetParam().encrypt).outputSuffix;
     WriteBytes(output, {1, 2, 3});
     FaultyFileSystem inner;
-    commands::Cancellation cancellation;
-    ProgressFileSystem files(inner, cancellation);
+    CommandLayers layers(inner);
     // While the source is being looked at.
-    inner.BeforeCall(FileCall::Status, 1, [&] { cancellation.Request(); });
+    inner.BeforeCall(FileCall::Status, 1, [&] { layers.cancellation.Request(); });
 
-    EXPECT_TRUE(RunCancellable(CommandOf(GetParam().encrypt), source, files, cancellation).empty());
+    EXPECT_TRUE(RunCancellable(CommandOf(GetParam().encrypt), source, layers).empty());
 
     EXPECT_EQ(ReadBytes(output), Bytes({1, 2, 3}));
     EXPECT_EQ(inner.OpenHandles(), 0u);
@@ -126,6 +132,44 @@ TEST_P(ProgressOfCommand, CancelBeforeTheOutputIsOpenedLeavesAnEarlierOutputAsIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ProgressOfCommand, ::testing::ValuesIn(kCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Faults of the reads that the progress follows: only the bytes a read
+// delivered count, so a failed read leaves the share short of the whole.
+struct ReadFaultCase {
+    const char* name;
+    Fault fault;
+    bool succeeds;
+};
+
+const ReadFaultCase kReadFaults[] = {
+    {"shortRead", {FileCall::Read, 1, FaultKind::Short}, true},
+    {"failedRead", {FileCall::Read, 3, FaultKind::Fail, rtl::io::kDeviceError}, false},
+};
+
+class ProgressWithReadFault : public ::testing::TestWithParam<ReadFaultCase> {};
+
+TEST_P(ProgressWithReadFault, CountsOnlyWhatTheReadsDelivered) {
+    TempDir dir;
+    const std::string source = PrepareSource(dir, true, RandomBytes(kSourceBytes, 9));
+    FaultyFileSystem inner({GetParam().fault});
+    CommandLayers layers(inner);
+
+    const std::vector<ShownText> shown = RunCancellable(commands::EncryptCommand(), source, layers);
+
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(inner.Struck().size(), 1u);
+    if (GetParam().succeeds) {
+        EXPECT_EQ(shown[0].kind, commands::MessageKind::Information) << shown[0].text;
+        EXPECT_EQ(layers.progress.DoneFraction(), 1);
+    } else {
+        EXPECT_EQ(shown[0].text, "Fatal error: I/O error 1117");
+        EXPECT_GT(layers.progress.DoneFraction(), 0);
+        EXPECT_LT(layers.progress.DoneFraction(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ProgressWithReadFault, ::testing::ValuesIn(kReadFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<CancelledOutputCase> CancelledOutputs() {
@@ -149,11 +193,10 @@ TEST_P(CancelledOutput, IsTakenBackWhereTheCommandWroteIt) {
     WriteBytes(source, bytes);
     GetParam().prepare(dir, output);
     FaultyFileSystem inner;
-    commands::Cancellation cancellation;
-    ProgressFileSystem files(inner, cancellation);
-    inner.BeforeCall(FileCall::Read, 3, [&] { cancellation.Request(); });
+    CommandLayers layers(inner);
+    inner.BeforeCall(FileCall::Read, 3, [&] { layers.cancellation.Request(); });
 
-    EXPECT_TRUE(RunCancellable(commands::EncryptCommand(), source, files, cancellation).empty());
+    EXPECT_TRUE(RunCancellable(commands::EncryptCommand(), source, layers).empty());
 
     GetParam().check(dir, output);
     EXPECT_EQ(ReadBytes(source), bytes);
@@ -162,5 +205,25 @@ TEST_P(CancelledOutput, IsTakenBackWhereTheCommandWroteIt) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, CancelledOutput, ::testing::ValuesIn(CancelledOutputs()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The new output's removal goes through the file system the command was
+// given: when it fails, the output stays where it is, nothing is shown, and
+// every file is let go.
+TEST(CancelledOutputRemoval, ThatFailsLeavesTheOutputAndShowsNothing) {
+    TempDir dir;
+    const std::string source = dir.File("data.bin");
+    const std::string output = source + "_coded";
+    WriteBytes(source, RandomBytes(kSourceBytes, 10));
+    FaultyFileSystem inner({{FileCall::Remove, 1, FaultKind::Fail, rtl::io::kAccessDenied}});
+    CommandLayers layers(inner);
+    inner.BeforeCall(FileCall::Read, 3, [&] { layers.cancellation.Request(); });
+
+    EXPECT_TRUE(RunCancellable(commands::EncryptCommand(), source, layers).empty());
+
+    ASSERT_EQ(inner.Struck().size(), 1u);
+    EXPECT_EQ(inner.Struck()[0].path, output);
+    EXPECT_TRUE(Exists(output));
+    EXPECT_EQ(inner.OpenHandles(), 0u);
+}
 
 }  // namespace

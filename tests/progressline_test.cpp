@@ -1,9 +1,9 @@
 // The progress line of the console program: nothing for a file done within
-// a second, then the share of the expected output that exists, cleared at
-// the end with a terminal sequence, or with spaces where a terminal takes
-// none.
+// a second, then the share done that it is told, cleared at the end with a
+// terminal sequence, or with spaces where a terminal takes none.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <ostream>
@@ -13,8 +13,6 @@
 
 #include "console/ProgressLine.h"
 #include "tests/support/TestFiles.h"
-
-using namespace testing_support;
 
 namespace {
 
@@ -53,12 +51,10 @@ std::string SeenOnce(SharedText& text, const std::string& shown) {
 }
 
 TEST(ProgressLine, ShowsNothingForAFileDoneWithinASecond) {
-    TempDir dir;
     SharedText text;
     std::ostream terminal(&text);
     {
-        console::ProgressLine line(terminal, "encrypt big", dir.File("big_coded"), 1000,
-                                   console::LineRedraw::TerminalSequences);
+        console::ProgressLine line(terminal, "encrypt big", [] { return 0.5; }, console::LineRedraw::TerminalSequences);
     }
     EXPECT_EQ(text.Seen(), "");
 }
@@ -75,14 +71,12 @@ class ProgressLineRedrawTest : public ::testing::TestWithParam<RedrawCase> {};
 
 // A terminal that takes no sequences gets the line overwritten with as many
 // spaces as it has characters.
-TEST_P(ProgressLineRedrawTest, ShowsTheShareOfTheOutputWrittenThenClearsTheLine) {
-    TempDir dir;
-    WriteBytes(dir.File("big_coded"), Bytes(500));
+TEST_P(ProgressLineRedrawTest, ShowsTheShareDoneThenClearsTheLine) {
     SharedText text;
     std::ostream terminal(&text);
     const std::string half = "\r" + GetParam().label + " 50%";
     {
-        console::ProgressLine line(terminal, GetParam().label, dir.File("big_coded"), 1000, GetParam().redraw);
+        console::ProgressLine line(terminal, GetParam().label, [] { return 0.5; }, GetParam().redraw);
         SeenOnce(text, half);
     }
     const std::string seen = text.Seen();
@@ -105,15 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Without a sequence to clear it, a shorter text is padded over the longer.
 TEST(ProgressLine, PadsAShorterTextOverALongerWithoutTerminalSequences) {
-    TempDir dir;
-    const std::string output = dir.File("big_coded");
-    WriteBytes(output, Bytes(1000));
+    std::atomic<double> done = 1;
     SharedText text;
     std::ostream terminal(&text);
     {
-        console::ProgressLine line(terminal, "decrypt big", output, 1000, console::LineRedraw::CarriageReturns);
+        console::ProgressLine line(terminal, "decrypt big", [&done] { return done.load(); },
+                                   console::LineRedraw::CarriageReturns);
         SeenOnce(text, "\rdecrypt big 100%");
-        WriteBytes(output, Bytes(500));
+        done = 0.5;
         SeenOnce(text, "\rdecrypt big 50% ");
     }
     const std::string seen = text.Seen();

@@ -37,7 +37,7 @@ TEST_P(RecordCounting, SizeAndEndCountOnlyWholeRecords) {
     TempDir dir;
     const std::string path = dir.File("records");
     WriteBytes(path, RandomBytes(GetParam().fileBytes, 3));
-    auto file = rtl::RecordFile::OpenForReading(path, GetParam().recordSize);
+    auto file = rtl::RecordFile::OpenForReading(rtl::SystemFileSystem(), path, GetParam().recordSize);
 
     EXPECT_EQ(file.Size(), GetParam().records);
     EXPECT_EQ(file.AtEnd(), GetParam().records == 0);
@@ -56,7 +56,7 @@ TEST(RecordFile, SeekMovesByWholeRecordsAndPastTheEndGivesNoRecord) {
     TempDir dir;
     const std::string path = dir.File("cells");
     WriteBytes(path, {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 9});
-    auto file = rtl::RecordFile::OpenForReading(path, 4);
+    auto file = rtl::RecordFile::OpenForReading(rtl::SystemFileSystem(), path, 4);
     std::uint8_t cell[4];
 
     file.Seek(2);
@@ -87,8 +87,8 @@ TEST_P(RecordWriting, StoresTheLowOrderBytesLeastSignificantFirst) {
     TempDir dir;
     const std::string sourcePath = dir.File("source");
     WriteBytes(sourcePath, {});
-    auto source = rtl::RecordFile::OpenForReading(sourcePath, 1);
-    auto output = rtl::RecordFile::Create(dir.File("output"), GetParam().recordSize, source);
+    auto source = rtl::RecordFile::OpenForReading(rtl::SystemFileSystem(), sourcePath, 1);
+    auto output = rtl::RecordFile::Create(rtl::SystemFileSystem(), dir.File("output"), GetParam().recordSize, source);
     output.WriteRecord(GetParam().first);
     output.WriteRecord(GetParam().second);
     output.Close();
@@ -104,8 +104,8 @@ TEST(RecordFile, CreateEmptiesAnExistingFile) {
     TempDir dir;
     WriteBytes(dir.File("source"), {});
     WriteBytes(dir.File("output"), RandomBytes(1000, 5));
-    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
-    auto output = rtl::RecordFile::Create(dir.File("output"), 4, source);
+    auto source = rtl::RecordFile::OpenForReading(rtl::SystemFileSystem(), dir.File("source"), 1);
+    auto output = rtl::RecordFile::Create(rtl::SystemFileSystem(), dir.File("output"), 4, source);
     output.WriteRecord(7);
     output.Close();
     EXPECT_EQ(ReadBytes(dir.File("output")), (Bytes{7, 0, 0, 0}));
@@ -128,9 +128,8 @@ TEST_P(BrokenStore, WritesAfterItFollowTheKeptRecords) {
     WriteBytes(dir.File("source"), {});
     // A file is served by the file system that opened it.
     FaultyFileSystem files(GetParam().faults);
-    const rtl::ScopedFileSystem scoped(files);
-    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
-    auto output = rtl::RecordFile::Create(dir.File("output"), 4, source);
+    auto source = rtl::RecordFile::OpenForReading(files, dir.File("source"), 1);
+    auto output = rtl::RecordFile::Create(files, dir.File("output"), 4, source);
     output.WriteRecord(0x04030201);
     output.WriteRecord(0x08070605);
     output.WriteRecord(0x0C0B0A09);
@@ -184,10 +183,9 @@ TEST_P(SameFile, IsRefusedOnlyWhenBothIdentitiesAreKnownAndEqual) {
     FaultyFileSystem files;
     if (!c.sourceIdentityKnown) files.TellNoIdentityOf(sourcePath);
     if (!c.outputIdentityKnown) files.TellNoIdentityOf(outputPath);
-    const rtl::ScopedFileSystem scoped(files);
-    auto source = rtl::RecordFile::OpenForReading(sourcePath, 1);
+    auto source = rtl::RecordFile::OpenForReading(files, sourcePath, 1);
     try {
-        rtl::RecordFile::Create(outputPath, 4, source).Close();
+        rtl::RecordFile::Create(files, outputPath, 4, source).Close();
         EXPECT_FALSE(c.refused);
     } catch (const rtl::Exception& refusal) {
         EXPECT_TRUE(c.refused);
@@ -210,10 +208,10 @@ TEST(RecordFile, CreateRefusesAFileOpenElsewhereAndLeavesItUntouched) {
     TempDir dir;
     WriteBytes(dir.File("source"), {});
     WriteBytes(dir.File("busy"), {9, 8, 7});
-    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
-    auto busy = rtl::RecordFile::OpenForReading(dir.File("busy"), 1);
+    auto source = rtl::RecordFile::OpenForReading(rtl::SystemFileSystem(), dir.File("source"), 1);
+    auto busy = rtl::RecordFile::OpenForReading(rtl::SystemFileSystem(), dir.File("busy"), 1);
     try {
-        rtl::RecordFile::Create(dir.File("busy"), 4, source, {&busy});
+        rtl::RecordFile::Create(rtl::SystemFileSystem(), dir.File("busy"), 4, source, {&busy});
         FAIL() << "not refused";
     } catch (const rtl::Exception& refusal) {
         EXPECT_EQ(refusal.Message(), "Output file is already open");
@@ -247,10 +245,12 @@ class SyncAhead : public ::testing::Test {
 protected:
     SyncAhead() {
         WriteBytes(dir.File("source"), {});
-        source.emplace(rtl::RecordFile::OpenForReading(dir.File("source"), 1));
+        source.emplace(rtl::RecordFile::OpenForReading(rtl::SystemFileSystem(), dir.File("source"), 1));
     }
 
-    rtl::RecordFile CreateOutput() { return rtl::RecordFile::Create(dir.File("output"), 1, *source); }
+    rtl::RecordFile CreateOutput(rtl::FileSystem& files) {
+        return rtl::RecordFile::Create(files, dir.File("output"), 1, *source);
+    }
 
     TempDir dir;
     std::optional<rtl::RecordFile> source;
@@ -271,8 +271,7 @@ TEST_F(SyncAhead, RunsOnAThreadOfItsOwnOnceEnoughIsStoredAndSyncWaitsForIt) {
     });
     files.BeforeCall(FileCall::Sync, 1, [&] { overBeforeSync = syncAheadOver; });
     {
-        const rtl::ScopedFileSystem scoped(files);
-        rtl::RecordFile output = CreateOutput();
+        rtl::RecordFile output = CreateOutput(files);
         StoreWithWriteBacks(output, bytes);
         output.Sync();
         output.Close();
@@ -289,8 +288,7 @@ TEST_F(SyncAhead, RunsOnAThreadOfItsOwnOnceEnoughIsStoredAndSyncWaitsForIt) {
 TEST_F(SyncAhead, IsNotStartedForLessThanItsShare) {
     FaultyFileSystem files;
     {
-        const rtl::ScopedFileSystem scoped(files);
-        rtl::RecordFile output = CreateOutput();
+        rtl::RecordFile output = CreateOutput(files);
         StoreWithWriteBacks(output, rtl::RecordFile::kSyncAheadBytes - 1);
         output.Sync();
         output.Close();
@@ -303,8 +301,7 @@ TEST_F(SyncAhead, IsNotStartedForLessThanItsShare) {
 TEST_F(SyncAhead, AFailureIsRaisedBySyncAndEndsTheSyncsAhead) {
     FaultyFileSystem files({{FileCall::SyncAhead, 1, FaultKind::Fail, rtl::io::kDeviceError}});
     {
-        const rtl::ScopedFileSystem scoped(files);
-        rtl::RecordFile output = CreateOutput();
+        rtl::RecordFile output = CreateOutput(files);
         StoreWithWriteBacks(output, 3 * rtl::RecordFile::kSyncAheadBytes);
         try {
             output.Sync();
@@ -336,15 +333,15 @@ class OpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
 TEST_P(OpenFailure, RaisesTheCodeAndMessageOfTheTable) {
     TempDir dir;
     WriteBytes(dir.File("source"), {1, 2, 3});
-    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
+    auto source = rtl::RecordFile::OpenForReading(rtl::SystemFileSystem(), dir.File("source"), 1);
     const std::string path = GetParam().path(dir);
     const bool existedBefore = Exists(path);
 
     try {
         if (GetParam().create)
-            rtl::RecordFile::Create(path, 4, source);
+            rtl::RecordFile::Create(rtl::SystemFileSystem(), path, 4, source);
         else
-            rtl::RecordFile::OpenForReading(path, 4);
+            rtl::RecordFile::OpenForReading(rtl::SystemFileSystem(), path, 4);
         FAIL() << "no failure raised";
     } catch (const rtl::EInOutError& failure) {
         EXPECT_EQ(failure.ErrorCode(), GetParam().code);

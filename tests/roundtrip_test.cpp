@@ -4,6 +4,7 @@
 
 #include "commands/CodedFormat.h"
 #include "commands/CommandFrame.h"
+#include "tests/support/ConsoleRuns.h"
 #include "tests/support/ScriptedWindow.h"
 #include "tests/support/TestFiles.h"
 
@@ -26,6 +27,8 @@ Bytes AllByteValues() {
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
+// Each output's name is its source's whole name with the suffix, and
+// nothing else is left beside them.
 TEST_P(RoundTrip, DecryptingTheCodedFileGivesTheSourceBack) {
     TempDir dir;
     const std::string source = dir.File("data.bin");
@@ -33,8 +36,8 @@ TEST_P(RoundTrip, DecryptingTheCodedFileGivesTheSourceBack) {
     ScriptedWindow window;
     window.WillChoose(source);
     window.WillChoose(source + "_coded");
-    commands::RunCommand(commands::EncryptCommand(), window);
-    commands::RunCommand(commands::DecryptCommand(), window);
+    commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), window);
+    commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window);
 
     ASSERT_EQ(window.shown.size(), 2u);
     EXPECT_EQ(window.shown[0].text, "Файл " + source + " успешно зашифрован :)!");
@@ -42,6 +45,7 @@ TEST_P(RoundTrip, DecryptingTheCodedFileGivesTheSourceBack) {
     EXPECT_EQ(std::filesystem::file_size(PathFromUtf8(source + "_coded")),
               commands::coded::CodedLength(GetParam().source.size()));
     EXPECT_EQ(ReadBytes(source + "_coded_decoded"), GetParam().source);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"data.bin", "data.bin_coded", "data.bin_coded_decoded"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, RoundTrip,

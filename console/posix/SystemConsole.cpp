@@ -5,12 +5,6 @@
 
 namespace console {
 
-std::vector<std::string> ProgramArguments(int argc, char* argv[]) {
-    // A program can be started without even its own name in argv.
-    if (argc < 2) return {};
-    return {argv + 1, argv + argc};
-}
-
 bool IsTerminal(StandardStream stream) {
     switch (stream) {
     case StandardStream::Input: return ::isatty(STDIN_FILENO) == 1;

@@ -1,13 +1,10 @@
-// The process's console on Windows. The arguments come from the UTF-16
-// command line, converted to UTF-8 once; the standard streams are written
+// The process's console on Windows: the standard streams are written
 // through StandardStreamBuffer.
 #include "console/SystemConsole.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include "console/win32/StandardStreamBuffer.h"
-#include "platform/rtl/win32/Utf16.h"
 
 namespace console {
 namespace {
@@ -32,18 +29,6 @@ StandardStreamBuffer& ErrorBuffer() {
 }
 
 }  // namespace
-
-// The C run-time's argv is in the ANSI code page, which cannot hold every
-// name; the command line itself is UTF-16.
-std::vector<std::string> ProgramArguments(int, char*[]) {
-    int count = 0;
-    LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (!arguments) return {};
-    std::vector<std::string> utf8;
-    for (int i = 1; i < count; ++i) utf8.push_back(rtl::win32::Utf8FromWide(arguments[i]));
-    ::LocalFree(arguments);
-    return utf8;
-}
 
 bool IsTerminal(StandardStream stream) {
     DWORD mode;

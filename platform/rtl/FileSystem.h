@@ -1,5 +1,7 @@
 // The system calls beneath record files, behind one small interface so that
-// tests can make any of them fail. Every call but the write-back hint
+// a front end can follow or stop a command's calls and tests can make any
+// of them fail. A front end hands the one its command works through to the
+// command, which opens its record files through it. Every call but the write-back hint
 // returns an I/O result code of IoErrors.h: 0 for success, otherwise the code
 // the system's failure stands for. Each operating system has its own
 // implementation in a folder of its own; SystemFileSystem() is that system's.
@@ -107,22 +109,5 @@ public:
 
 // The operating system's own file calls.
 FileSystem& SystemFileSystem();
-
-// The file system that record files use: the real one unless a test put
-// another in its place.
-FileSystem& ActiveFileSystem();
-
-// Puts `replacement` in place of the real file system for the life of the
-// object; nests.
-class ScopedFileSystem {
-public:
-    explicit ScopedFileSystem(FileSystem& replacement);
-    ~ScopedFileSystem();
-    ScopedFileSystem(const ScopedFileSystem&) = delete;
-    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
-
-private:
-    FileSystem* previous_;
-};
 
 }  // namespace rtl

@@ -64,8 +64,7 @@ RecordFile::~RecordFile() {
     files_->Close(file_);
 }
 
-RecordFile RecordFile::OpenForReading(const std::string& path, unsigned recordSize) {
-    FileSystem& files = ActiveFileSystem();
+RecordFile RecordFile::OpenForReading(FileSystem& files, const std::string& path, unsigned recordSize) {
     FileHandle file = kNoFile;
     Check(files.OpenForReading(path, file));
     const FileStatus status = StatusOrFail(files, file);
@@ -73,9 +72,8 @@ RecordFile RecordFile::OpenForReading(const std::string& path, unsigned recordSi
     return RecordFile(files, file, recordSize, status);
 }
 
-RecordFile RecordFile::Create(const std::string& path, unsigned recordSize, const RecordFile& source,
-                              const std::vector<const RecordFile*>& busy) {
-    FileSystem& files = ActiveFileSystem();
+RecordFile RecordFile::Create(FileSystem& files, const std::string& path, unsigned recordSize,
+                              const RecordFile& source, const std::vector<const RecordFile*>& busy) {
     FileHandle file = kNoFile;
     std::string newEntry;
     Check(files.OpenForWriting(path, source.status_.permissions & 0666, file, newEntry));
@@ -98,16 +96,14 @@ void RecordFile::RefuseFileInUse(FileSystem& files, FileHandle file, const FileS
         if (IsSameFile(status, other->status_)) refuse("Output file is already open");
 }
 
-RecordFile RecordFile::OpenStandardInput(unsigned recordSize) {
-    FileSystem& files = ActiveFileSystem();
+RecordFile RecordFile::OpenStandardInput(FileSystem& files, unsigned recordSize) {
     FileHandle file = kNoFile;
     Check(files.OpenStandardStream(StandardStream::Input, file));
     return OnStandardStream(files, file, recordSize, StatusOrFail(files, file));
 }
 
-RecordFile RecordFile::OpenStandardOutput(unsigned recordSize, const RecordFile& source,
+RecordFile RecordFile::OpenStandardOutput(FileSystem& files, unsigned recordSize, const RecordFile& source,
                                           const std::vector<const RecordFile*>& busy) {
-    FileSystem& files = ActiveFileSystem();
     FileHandle file = kNoFile;
     Check(files.OpenStandardStream(StandardStream::Output, file));
     const FileStatus status = StatusOrFail(files, file);
@@ -123,8 +119,7 @@ RecordFile RecordFile::OnStandardStream(FileSystem& files, FileHandle file, unsi
     return standard;
 }
 
-RecordFile RecordFile::CreateTemporary(unsigned recordSize) {
-    FileSystem& files = ActiveFileSystem();
+RecordFile RecordFile::CreateTemporary(FileSystem& files, unsigned recordSize) {
     FileHandle file = kNoFile;
     Check(files.CreateTemporaryFile(file));
     return RecordFile(files, file, recordSize, StatusOrFail(files, file));

@@ -6,7 +6,8 @@
 // be cut off, the failure to cut it is the one raised. A standard stream is never
 // truncated: what reached it stays, as what lies before it is not ours.
 // Reads at positions of their own (ReadRecordsAt) may run on several threads
-// at once. A file is served to its end by the file system that opened it.
+// at once. A file is opened through the file system it is given, which
+// serves it to its end.
 #pragma once
 
 #include <atomic>
@@ -24,28 +25,28 @@ namespace rtl {
 class RecordFile {
 public:
     // Opens an existing file for reading only; a folder is refused.
-    static RecordFile OpenForReading(const std::string& path, unsigned recordSize);
+    static RecordFile OpenForReading(FileSystem& files, const std::string& path, unsigned recordSize);
 
     // Creates `path`, or truncates an existing file, for writing only.
     // Refuses, before truncating anything, when `path` is `source` itself
     // or one of `busy` (files open elsewhere in the program), through a link
     // or not. A new file gets at most the permission bits of `source`; an
     // existing one keeps its own.
-    static RecordFile Create(const std::string& path, unsigned recordSize, const RecordFile& source,
-                             const std::vector<const RecordFile*>& busy = {});
+    static RecordFile Create(FileSystem& files, const std::string& path, unsigned recordSize,
+                             const RecordFile& source, const std::vector<const RecordFile*>& busy = {});
 
     // The process's standard input, for reading.
-    static RecordFile OpenStandardInput(unsigned recordSize);
+    static RecordFile OpenStandardInput(FileSystem& files, unsigned recordSize);
 
     // The process's standard output, for writing. Refuses, before anything
     // is written, when it is a regular file that is `source` itself or one
     // of `busy`, as Create does; a terminal, a pipe or a device never is.
-    static RecordFile OpenStandardOutput(unsigned recordSize, const RecordFile& source,
+    static RecordFile OpenStandardOutput(FileSystem& files, unsigned recordSize, const RecordFile& source,
                                          const std::vector<const RecordFile*>& busy = {});
 
     // A new file for writing and then reading back, in the system's folder
     // for temporary files and only its owner's; it is gone once closed.
-    static RecordFile CreateTemporary(unsigned recordSize);
+    static RecordFile CreateTemporary(FileSystem& files, unsigned recordSize);
 
     RecordFile(RecordFile&& other) noexcept;
     RecordFile& operator=(RecordFile&&) = delete;

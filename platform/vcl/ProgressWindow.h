@@ -1,8 +1,9 @@
-// A window that follows a task running on a thread of its own: a heading,
-// a line of text, a bar named by the heading, and a Cancel button. It appears only once the tasks it has
-// followed have taken ShowDelay, so that a short task ends before it shows;
-// from then on it stays on screen, painted and answering, until it is
-// destroyed or Cancel is pressed. Everything but the task runs on the
+// A window that follows a task running on a thread that its caller
+// started: a heading, a line of text, a bar named by the heading, and a
+// Cancel button. It appears only once the tasks it has followed have taken
+// ShowDelay, so that a short task ends before it shows; from then on it
+// stays on screen, painted and answering, until it is destroyed or Cancel
+// is pressed. Everything but the task and TTaskEnd::Tell runs on the
 // application's thread.
 #pragma once
 
@@ -21,6 +22,25 @@ struct TProgress {
 };
 
 struct TNativeProgressWindow;  // each system's own
+struct TNativeTaskEnd;         // each system's own
+
+// The end of a task: told by the task's thread, awaited by the progress
+// window.
+class TTaskEnd {
+public:
+    // Raises std::system_error when the system gives nothing to tell it by.
+    TTaskEnd();
+    ~TTaskEnd();
+    TTaskEnd(const TTaskEnd&) = delete;
+    TTaskEnd& operator=(const TTaskEnd&) = delete;
+
+    // Called once, on the task's thread, as the task ends.
+    void Tell();
+
+private:
+    friend class TProgressWindow;
+    std::unique_ptr<TNativeTaskEnd> native_;
+};
 
 class TProgressWindow {
 public:
@@ -41,11 +61,9 @@ public:
     // again.
     std::function<void()> OnCancel;
 
-    // Runs `task`, which must not throw, on a thread of its own and returns
-    // once it has ended, handling the window's events meanwhile. Raises
-    // std::system_error, without running `task`, when no thread can be
-    // started.
-    void Execute(const std::function<void()>& task);
+    // Handles the window's events, and shows what OnProgress tells, until
+    // `end` is told.
+    void FollowUntil(TTaskEnd& end);
 
 private:
     // Shows the window once the delay has passed, and what OnProgress tells.

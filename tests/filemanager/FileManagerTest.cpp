@@ -19,14 +19,13 @@
 #include "platform/vcl/Forms.h"
 #include "tests/filemanager/HeldCommand.h"
 #include "tests/support/TestFiles.h"
+#include "tests/window/DriverChecks.h"
 #include "tests/window/ModalDriver.h"
 
 using namespace testing_support;
-using window_tests::ModalDriver;
+using namespace window_tests;
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The arguments that the desktop entry `name` gives the program for
 // `files`: its Exec line without the program, %F standing for the files.
@@ -51,9 +50,6 @@ QWidget* ProgressWindow() {
         if (window->isVisible() && window->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))) return window;
     return nullptr;
 }
-
-const QString kEncrypted = QStringLiteral(" успешно зашифрован :)!");
-const QString kDecrypted = QStringLiteral(" успешно расшифрован :)!");
 
 // What the progress window showed.
 struct ShownProgress {
@@ -90,11 +86,6 @@ class FileManagerTest : public QObject {
     Q_OBJECT
 
 private:
-    void ExpectNothingUnexpected(const ModalDriver& driver) {
-        QVERIFY2(driver.unexpected.empty(), qPrintable(driver.unexpected.join(QStringLiteral("; "))));
-        QVERIFY(driver.Finished());
-    }
-
     std::unique_ptr<TempDir> dir_;
 
 private slots:
@@ -115,26 +106,22 @@ private slots:
         ModalDriver driver;
         driver.CloseBox();
         driver.CloseBox(Qt::Key_Escape);
-        QCOMPARE(filemanager::RunFrontEnd(ExecArguments(QStringLiteral("morvekcodec-encrypt.desktop"), {source})), 0);
+        QCOMPARE(filemanager::RunFrontEnd(ExecArguments(QStringLiteral("morvekcodec-encrypt.desktop"), {source}),
+                                          rtl::SystemFileSystem()),
+                 0);
         QCOMPARE(filemanager::RunFrontEnd(
-                     ExecArguments(QStringLiteral("morvekcodec-decrypt.desktop"), {source + "_coded"})),
+                     ExecArguments(QStringLiteral("morvekcodec-decrypt.desktop"), {source + "_coded"}),
+                     rtl::SystemFileSystem()),
                  0);
         ExpectNothingUnexpected(driver);
-
-        QCOMPARE(Contents(source + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(bytes.size()));
-        QCOMPARE(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
-        QCOMPARE(driver.boxes.size(), 2u);
-        QCOMPARE(driver.boxes[0].caption, QStringLiteral("Information"));
-        QCOMPARE(driver.boxes[0].text, "Файл " + Q(source) + kEncrypted);
-        QVERIFY(driver.boxes[0].informationIcon);
-        QCOMPARE(driver.boxes[1].text, "Файл " + Q(source) + "_coded" + kDecrypted);
+        ExpectRoundTrip(driver, source, bytes);
     }
 
     void aFailureShowsTheWindowsErrorBox() {
         const std::string missing = dir_->File("missing.txt");
         ModalDriver driver;
         driver.CloseBox();
-        QCOMPARE(filemanager::RunFrontEnd({"encrypt", missing}), 1);
+        QCOMPARE(filemanager::RunFrontEnd({"encrypt", missing}, rtl::SystemFileSystem()), 1);
         ExpectNothingUnexpected(driver);
         QCOMPARE(driver.boxes.size(), 1u);
         QCOMPARE(driver.boxes[0].caption, QStringLiteral("Error"));
@@ -151,12 +138,12 @@ private slots:
         WriteBytes(last, RandomBytes(20, 2));
         ModalDriver driver;
         driver.CloseBox();
-        QCOMPARE(filemanager::RunFrontEnd({"encrypt", first, missing, last}), 1);
+        QCOMPARE(filemanager::RunFrontEnd({"encrypt", first, missing, last}, rtl::SystemFileSystem()), 1);
         ExpectNothingUnexpected(driver);
         QCOMPARE(driver.boxes.size(), 1u);
         QCOMPARE(driver.boxes[0].caption, QStringLiteral("Error"));
-        QCOMPARE(driver.boxes[0].text, "Файл " + Q(first) + kEncrypted + "\n" + Q(missing) +
-                                           ": Fatal error: File not found\n" + "Файл " + Q(last) + kEncrypted);
+        QCOMPARE(driver.boxes[0].text, "Файл " + Q(first) + kSuccessEncrypted + "\n" + Q(missing) +
+                                           ": Fatal error: File not found\n" + "Файл " + Q(last) + kSuccessEncrypted);
         QVERIFY(Exists(first + "_coded") && Exists(last + "_coded"));
     }
 
@@ -173,7 +160,7 @@ private slots:
         for (const QString& argument : arguments) args.push_back(argument.toStdString());
         ModalDriver driver;
         driver.CloseBox();
-        QCOMPARE(filemanager::RunFrontEnd(args), 2);
+        QCOMPARE(filemanager::RunFrontEnd(args, rtl::SystemFileSystem()), 2);
         ExpectNothingUnexpected(driver);
         QCOMPARE(driver.boxes.size(), 1u);
         QCOMPARE(driver.boxes[0].text,
@@ -202,7 +189,7 @@ private slots:
             QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
             held.Release();
         });
-        QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
+        QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}, held.Files()), 1);
         ExpectNothingUnexpected(driver);
         QCOMPARE(shownText, Q(held.source));
         QVERIFY(shownBar > 0 && shownBar < 1000);
@@ -241,7 +228,7 @@ private slots:
         ModalDriver driver;
         ShownProgress shown;
         driver.WhileWorking(held.source, [&] { CancelThenRelease(held, shown); });
-        QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
+        QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}, held.Files()), 1);
         const QString heading = encrypt ? QStringLiteral("Encrypting") : QStringLiteral("Decrypting");
         QCOMPARE(shown.heading, heading);
         QCOMPARE(shown.barName, heading);
@@ -285,21 +272,22 @@ private slots:
         driver.CloseBox();
         std::vector<std::string> args{"encrypt"};
         args.insert(args.end(), files.begin(), files.end());
-        QCOMPARE(filemanager::RunFrontEnd(args), 1);
+        QCOMPARE(filemanager::RunFrontEnd(args, held.Files()), 1);
         ExpectNothingUnexpected(driver);
 
         QCOMPARE(driver.boxes.size(), 1u);
         QCOMPARE(driver.boxes[0].caption, QStringLiteral("Information"));
         if (inTheFinalSync) {
             // Whole and on the disk by then: kept and reported.
-            QCOMPARE(driver.boxes[0].text, "Файл " + Q(held.source) + kEncrypted + "\n" + Q(small) +
+            QCOMPARE(driver.boxes[0].text, "Файл " + Q(held.source) + kSuccessEncrypted + "\n" + Q(small) +
                                                ": Cancelled\n" + Q(last) + ": Cancelled");
             QCOMPARE(shown.heading, QStringLiteral("Encrypting 1 of 3"));
             QCOMPARE(Contents(held.output).value_or(Bytes()).size(),
                      commands::coded::CodedLength(held.before.size()));
             QVERIFY(!Exists(small + "_coded") && !Exists(last + "_coded"));
         } else {
-            QCOMPARE(driver.boxes[0].text, "Файл " + Q(small) + kEncrypted + "\n" + Q(held.source) + ": Cancelled");
+            QCOMPARE(driver.boxes[0].text,
+                     "Файл " + Q(small) + kSuccessEncrypted + "\n" + Q(held.source) + ": Cancelled");
             // The bar runs over the whole selection: the first file is done.
             QCOMPARE(shown.heading, QStringLiteral("Encrypting 2 of 2"));
             QVERIFY(shown.bar >= 500 && shown.bar < 1000);
@@ -326,7 +314,7 @@ private slots:
 
         ModalDriver driver;
         driver.CloseBox();
-        QCOMPARE(filemanager::RunFrontEnd({"encrypt", source}), 1);
+        QCOMPARE(filemanager::RunFrontEnd({"encrypt", source}, rtl::SystemFileSystem()), 1);
         QVERIFY(::setrlimit(RLIMIT_NPROC, &processes) == 0);
         ExpectNothingUnexpected(driver);
         QCOMPARE(driver.boxes.size(), 1u);

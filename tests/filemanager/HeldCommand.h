@@ -1,9 +1,9 @@
 // A long command to cancel, for the file manager's tests on both systems:
-// a source of 2 MiB (plain for an encrypt, coded for a decrypt), and while
-// the object lives a file system that holds the command at a chosen call
-// (by default its second read) until Release, so that it is still working
-// when Cancel is pressed, however fast the machine is. The calls of every
-// command run meanwhile are counted together.
+// a source of 2 MiB (plain for an encrypt, coded for a decrypt), and a file
+// system for the front end that holds the command at a chosen call (by
+// default its second read) until Release, so that it is still working when
+// Cancel is pressed, however fast the machine is. The calls of every
+// command run through it are counted together.
 #pragma once
 
 #include <atomic>
@@ -23,8 +23,7 @@ public:
                 testing_support::FileCall heldAt = testing_support::FileCall::Read, int occurrence = 2)
         : source(Source(dir, encrypt)),
           output(source + (encrypt ? "_coded" : "_decoded")),
-          before(testing_support::ReadBytes(source)),
-          scope_(files_) {
+          before(testing_support::ReadBytes(source)) {
         files_.BeforeCall(heldAt, occurrence, [this] {
             // A minute at most, so that a test that never releases fails instead of hanging.
             for (int waited = 0; !released_ && waited < 60'000; waited += 10)
@@ -33,6 +32,7 @@ public:
     }
 
     void Release() { released_ = true; }
+    rtl::FileSystem& Files() { return files_; }
 
     const std::string source;
     const std::string output;
@@ -49,7 +49,6 @@ private:
 
     testing_support::FaultyFileSystem files_;
     std::atomic<bool> released_ = false;
-    const rtl::ScopedFileSystem scope_;
 };
 
 }  // namespace filemanager_tests

@@ -175,10 +175,7 @@ TEST(NewOutputThroughLinks, IsMadeAndSyncedInTheFolderThatHoldsIt) {
         fs::create_symlink("elsewhere/hop", source + command.outputSuffix);
         fs::create_symlink("target", dir.File("elsewhere/hop"));
         FaultyFileSystem files;
-        {
-            const rtl::ScopedFileSystem scoped(files);
-            EXPECT_EQ(RunOn(command, source), commands::SuccessText(command, source));
-        }
+        EXPECT_EQ(RunOn(command, source, files), commands::SuccessText(command, source));
         const std::string target = dir.File("elsewhere/target");
         if (encrypt)
             EXPECT_TRUE(IsCodingOf(ReadBytes(target), plain));

@@ -29,8 +29,8 @@ int RaisedCode(const std::function<void()>& action) {
 TEST(RecordFile, AFullDeviceFailsWithDiskFullAtTheLatestOnClose) {
     TempDir dir;
     WriteBytes(dir.File("source"), {});
-    auto source = rtl::RecordFile::OpenForReading(dir.File("source"), 1);
-    auto output = rtl::RecordFile::Create("/dev/full", 4, source);
+    auto source = rtl::RecordFile::OpenForReading(rtl::SystemFileSystem(), dir.File("source"), 1);
+    auto output = rtl::RecordFile::Create(rtl::SystemFileSystem(), "/dev/full", 4, source);
     const int code = RaisedCode([&] {
         output.WriteRecord(1);
         output.WriteRecord(2);

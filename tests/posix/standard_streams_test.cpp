@@ -95,8 +95,7 @@ TEST_P(OutputFileBehindStandardOutput, KeepsWhatItHeldBeforeWhateverFails) {
     window.WillChoose(source);
     {
         Redirected standardOutput(STDOUT_FILENO, descriptor);
-        rtl::ScopedFileSystem scoped(files);
-        commands::RunCommand(commands::EncryptCommand(), window, kFileToStandardOutput);
+        commands::RunCommand(commands::EncryptCommand(), files, window, kFileToStandardOutput);
     }
     ::close(descriptor);
     ASSERT_EQ(window.shown.size(), 1u);
@@ -158,8 +157,7 @@ TEST_P(PipedSource, IsCopiedOnlyWhenItsSizeIsNeededAndLeavesNothingBehindWhateve
         TemporaryFolderSetTo temporary(temporaryFolder.Path().string());
         Redirected standardInput(STDIN_FILENO, pipe[0]);
         Redirected standardOutput(STDOUT_FILENO, outputDescriptor);
-        rtl::ScopedFileSystem scoped(files);
-        commands::RunCommand(command, window, kStandardStreams);
+        commands::RunCommand(command, files, window, kStandardStreams);
     }
     ::close(pipe[0]);
     ::close(outputDescriptor);
@@ -216,8 +214,7 @@ TEST(EndlessPipedSource, IsCopiedNoFurtherThanTheLargestSourceAndFailsFileTooLar
         TemporaryFolderSetTo temporary(temporaryFolder.Path().string());
         Redirected standardInput(STDIN_FILENO, zeros);
         Redirected standardOutput(STDOUT_FILENO, outputDescriptor);
-        rtl::ScopedFileSystem scoped(files);
-        commands::RunCommand(commands::EncryptCommand(), window, kStandardStreams);
+        commands::RunCommand(commands::EncryptCommand(), files, window, kStandardStreams);
     }
     ::close(zeros);
     ::close(outputDescriptor);
@@ -263,7 +260,7 @@ TEST_P(PipedSourceLimit, TakesTheLargestSourceAndNotOneByteMore) {
         TemporaryFolderSetTo temporary(temporaryFolder.Path().string());
         Redirected standardInput(STDIN_FILENO, pipe[0]);
         Redirected standardOutput(STDOUT_FILENO, outputDescriptor);
-        commands::RunCommand(command, window, kStandardStreams);
+        commands::RunCommand(command, rtl::SystemFileSystem(), window, kStandardStreams);
     }
     ::close(pipe[0]);
     ::close(outputDescriptor);

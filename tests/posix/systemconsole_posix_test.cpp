@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "console/ConsoleFrontEnd.h"
-#include "console/SystemConsole.h"
+#include "platform/rtl/ProgramArguments.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ namespace {
 TEST(ConsoleFrontEnd, AnEmptyArgumentVectorIsAUsageError) {
     char* argv[] = {nullptr};
     std::ostringstream out, err;
-    EXPECT_EQ(console::RunFrontEnd(console::ProgramArguments(0, argv), out, err, {}), 2);
+    EXPECT_EQ(console::RunFrontEnd(rtl::ProgramArguments(0, argv), out, err, {}, rtl::SystemFileSystem()), 2);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "morvekcodec-cli: no command given\nTry 'morvekcodec-cli --help'\n");
 }

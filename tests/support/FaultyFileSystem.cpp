@@ -5,8 +5,6 @@
 namespace testing_support {
 namespace {
 
-rtl::FileSystem& Real() { return rtl::SystemFileSystem(); }
-
 // A few bytes, fewer than asked when that can be, and never a whole cell,
 // so that a short transfer also splits a record.
 std::size_t ShortCount(std::size_t count) { return count < 2 ? count : std::min<std::size_t>(7, count - 1); }
@@ -92,7 +90,7 @@ void FaultyFileSystem::Moved(rtl::FileHandle file, std::uint64_t offset) {
 int FaultyFileSystem::PassOn(FileCall call, rtl::FileHandle file,
                              const std::function<int(rtl::FileSystem&)>& real) {
     if (const Fault* fault = EnterOn(call, file)) return fault->code;
-    return real(Real());
+    return real(Inner());
 }
 
 int FaultyFileSystem::Transfer(const Fault* fault, std::size_t count, std::size_t& transferred,
@@ -116,7 +114,7 @@ int FaultyFileSystem::LimitRead(std::uint64_t offset, std::size_t& count) const 
 
 int FaultyFileSystem::OpenForReading(const std::string& path, rtl::FileHandle& file) {
     if (const Fault* fault = Enter(FileCall::OpenForReading, path, 0)) return fault->code;
-    const int code = Real().OpenForReading(path, file);
+    const int code = Inner().OpenForReading(path, file);
     if (code == 0) Opened(file, path);
     return code;
 }
@@ -124,7 +122,7 @@ int FaultyFileSystem::OpenForReading(const std::string& path, rtl::FileHandle& f
 int FaultyFileSystem::OpenForWriting(const std::string& path, unsigned permissions, rtl::FileHandle& file,
                                      std::string& newEntry) {
     if (const Fault* fault = Enter(FileCall::OpenForWriting, path, 0)) return fault->code;
-    const int code = Real().OpenForWriting(path, permissions, file, newEntry);
+    const int code = Inner().OpenForWriting(path, permissions, file, newEntry);
     if (code == 0) Opened(file, path);
     return code;
 }
@@ -132,7 +130,7 @@ int FaultyFileSystem::OpenForWriting(const std::string& path, unsigned permissio
 int FaultyFileSystem::OpenStandardStream(rtl::StandardStream stream, rtl::FileHandle& file) {
     const std::string name = stream == rtl::StandardStream::Input ? "<standard input>" : "<standard output>";
     if (const Fault* fault = Enter(FileCall::OpenStandardStream, name, 0)) return fault->code;
-    const int code = Real().OpenStandardStream(stream, file);
+    const int code = Inner().OpenStandardStream(stream, file);
     if (code == 0) Opened(file, name);
     return code;
 }
@@ -140,7 +138,7 @@ int FaultyFileSystem::OpenStandardStream(rtl::StandardStream stream, rtl::FileHa
 int FaultyFileSystem::CreateTemporaryFile(rtl::FileHandle& file) {
     const std::string name = "<temporary file>";
     if (const Fault* fault = Enter(FileCall::CreateTemporaryFile, name, 0)) return fault->code;
-    const int code = Real().CreateTemporaryFile(file);
+    const int code = Inner().CreateTemporaryFile(file);
     if (code == 0) Opened(file, name);
     return code;
 }
@@ -154,7 +152,7 @@ int FaultyFileSystem::Read(rtl::FileHandle file, void* buffer, std::size_t count
             offset = offsets_[file];
             if (const int limited = LimitRead(offset, asked)) return limited;
         }
-        return Real().Read(file, buffer, asked, transferred);
+        return Inner().Read(file, buffer, asked, transferred);
     });
     if (code == 0) {
         const std::lock_guard lock(mutex_);
@@ -180,7 +178,7 @@ int FaultyFileSystem::ReadAt(rtl::FileHandle file, std::uint64_t offset, void* b
             const std::lock_guard lock(mutex_);
             if (const int limited = LimitRead(offset, asked)) return limited;
         }
-        return Real().ReadAt(file, offset, buffer, asked, transferred);
+        return Inner().ReadAt(file, offset, buffer, asked, transferred);
     });
 }
 
@@ -196,7 +194,7 @@ int FaultyFileSystem::Write(rtl::FileHandle file, const void* buffer, std::size_
             if (offset >= storeLimit_->offset) return storeLimit_->code;
             asked = static_cast<std::size_t>(std::min<std::uint64_t>(asked, storeLimit_->offset - offset));
         }
-        return Real().Write(file, buffer, asked, transferred);
+        return Inner().Write(file, buffer, asked, transferred);
     });
     if (code == 0) {
         const std::lock_guard lock(mutex_);
@@ -236,12 +234,12 @@ void FaultyFileSystem::StartWriteBack(rtl::FileHandle file, std::uint64_t offset
         const auto stored = offsets_.find(file);
         writeBacks_.push_back({path, offset, length, stored == offsets_.end() ? 0 : stored->second});
     }
-    Real().StartWriteBack(file, offset, length);
+    Inner().StartWriteBack(file, offset, length);
 }
 
 int FaultyFileSystem::SyncFolderEntry(const std::string& path) {
     if (const Fault* fault = Enter(FileCall::SyncFolderEntry, path, 0)) return fault->code;
-    return Real().SyncFolderEntry(path);
+    return Inner().SyncFolderEntry(path);
 }
 
 int FaultyFileSystem::Close(rtl::FileHandle file) {
@@ -252,13 +250,13 @@ int FaultyFileSystem::Close(rtl::FileHandle file) {
         offsets_.erase(file);
     }
     // Like the real call, a failing close still releases the handle.
-    const int code = Real().Close(file);
+    const int code = Inner().Close(file);
     return fault ? fault->code : code;
 }
 
 int FaultyFileSystem::Remove(const std::string& path) {
     if (const Fault* fault = Enter(FileCall::Remove, path, 0)) return fault->code;
-    return Real().Remove(path);
+    return Inner().Remove(path);
 }
 
 }  // namespace testing_support

@@ -1,5 +1,5 @@
-// A file system for tests that passes every call on to the real one, keeps a
-// record of each, and makes chosen calls fail, come up short, or run an
+// A file system for tests that passes every call on to the system's, keeps
+// a record of each, and makes chosen calls fail, come up short, or run an
 // action first. A read at a position of its own (ReadAt) counts as a read;
 // such reads may come from several threads at once.
 #pragma once
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/FileSystem.h"
+#include "platform/rtl/ForwardingFileSystem.h"
 
 namespace testing_support {
 
@@ -65,9 +65,10 @@ struct Fault {
     int code = 0;  // the I/O result code that a failing call reports
 };
 
-class FaultyFileSystem final : public rtl::FileSystem {
+class FaultyFileSystem final : public rtl::ForwardingFileSystem {
 public:
-    explicit FaultyFileSystem(std::vector<Fault> faults = {}) : faults_(std::move(faults)) {}
+    explicit FaultyFileSystem(std::vector<Fault> faults = {})
+        : ForwardingFileSystem(rtl::SystemFileSystem()), faults_(std::move(faults)) {}
 
     // Runs `action` just before the chosen call is passed on.
     void BeforeCall(FileCall call, int occurrence, std::function<void()> action);

@@ -81,15 +81,15 @@ void PrintTo(const FileSnapshot& s, std::ostream* out) {
          << s.modified.time_since_epoch().count();
 }
 
-FrameOutcome RunFrame(const commands::Command& command, const std::string& path) {
+FrameOutcome RunFrame(const commands::Command& command, const std::string& path, rtl::FileSystem& files) {
     WatchingWindow window({path, path + command.outputSuffix});
     window.WillChoose(path);
-    commands::RunCommand(command, window);
+    commands::RunCommand(command, files, window);
     return {window.shown, window.openWhenShown};
 }
 
-std::string RunOn(const commands::Command& command, const std::string& path) {
-    const FrameOutcome outcome = RunFrame(command, path);
+std::string RunOn(const commands::Command& command, const std::string& path, rtl::FileSystem& files) {
+    const FrameOutcome outcome = RunFrame(command, path, files);
     return outcome.shown.size() == 1 ? outcome.shown[0].text : "no single box";
 }
 

@@ -62,11 +62,13 @@ struct FrameOutcome {
     std::size_t filesOpenWhenShown = 0;  // the command's files still open as a text was shown
 };
 
-// Runs `command` on `path` in this process.
-FrameOutcome RunFrame(const commands::Command& command, const std::string& path);
+// Runs `command` on `path` in this process, through `files`.
+FrameOutcome RunFrame(const commands::Command& command, const std::string& path,
+                      rtl::FileSystem& files = rtl::SystemFileSystem());
 
-// Runs `command` on `path` in this process: the one text it showed.
-std::string RunOn(const commands::Command& command, const std::string& path);
+// Runs `command` on `path` in this process, through `files`: the one text it showed.
+std::string RunOn(const commands::Command& command, const std::string& path,
+                  rtl::FileSystem& files = rtl::SystemFileSystem());
 
 const commands::Command& CommandFor(bool encrypt);
 
@@ -80,7 +82,7 @@ struct FailureCase {
     std::function<std::string(Scene&)> setUp;  // returns the source path; may skip the test
     const char* message;
     OutputLeft output;
-    FrameRunner run = RunFrame;
+    FrameRunner run = [](const commands::Command& command, const std::string& path) { return RunFrame(command, path); };
 };
 
 }  // namespace testing_support

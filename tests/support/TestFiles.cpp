@@ -84,7 +84,7 @@ std::string WriteCodedFile(const std::string& source, const Bytes& bytes) {
     WriteBytes(source, bytes);
     ScriptedWindow window;
     window.WillChoose(source);
-    commands::RunCommand(commands::EncryptCommand(), window);
+    commands::RunCommand(commands::EncryptCommand(), rtl::SystemFileSystem(), window);
     return source + "_coded";
 }
 

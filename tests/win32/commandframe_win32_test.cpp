@@ -170,7 +170,7 @@ TEST(CommandFrame, OtherProgramsMayReadAndWriteTheOpenFilesButNotRenameOrDeleteT
     const std::string source = CodedFile(scene, "source", plain);
     TryingWindow window(source, source + "_decoded");
     window.WillChoose(source);
-    commands::RunCommand(commands::DecryptCommand(), window);
+    commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window);
 
     ASSERT_GE(window.dispatches, 1);
     for (const Meanwhile& tried : {window.onSource, window.onOutput}) {

@@ -73,16 +73,13 @@ using testing_support::PrintTo;
 class ConsoleProgressTest : public ::testing::TestWithParam<ConsoleCase> {};
 
 TEST_P(ConsoleProgressTest, ProgressLineRedrawsAsTheConsoleAllows) {
-    TempDir dir;
-    const std::string output = dir.File("big_coded");
-    WriteBytes(output, Bytes(500));
     PlayedConsole played(GetParam().takesTerminalSequences);
     DWORD modeWhileWriting = 0;
     {
         console::StandardStreamBuffer buffer(reinterpret_cast<HANDLE>(1), played);
         modeWhileWriting = played.Mode();
         std::ostream error(&buffer);
-        console::ProgressLine line(error, "encrypt Отчёт", output, 1000, buffer.Redraw());
+        console::ProgressLine line(error, "encrypt Отчёт", [] { return 0.5; }, buffer.Redraw());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (played.Shown().find(L"encrypt Отчёт 50%") == std::wstring::npos &&
                std::chrono::steady_clock::now() < deadline)

@@ -233,7 +233,7 @@ TEST(StandardInput, OpenedForOverlappedUseIsDecodedWhole) {
     {
         StandardHandleSetTo standardInput(STD_INPUT_HANDLE, input);
         StandardHandleSetTo standardOutput(STD_OUTPUT_HANDLE, outputFile);
-        commands::RunCommand(commands::DecryptCommand(), window, kStandardStreams);
+        commands::RunCommand(commands::DecryptCommand(), rtl::SystemFileSystem(), window, kStandardStreams);
     }
     ::CloseHandle(input);
     ::CloseHandle(outputFile);
@@ -279,7 +279,7 @@ TEST_P(PipedSourceLimit, TakesTheLargestSourceAndStopsCopyingPastIt) {
         TemporaryFolderSetTo temporary(Utf8FromPath(temporaryFolder.Path()));
         StandardHandleSetTo standardInput(STD_INPUT_HANDLE, pipe.read);
         StandardHandleSetTo standardOutput(STD_OUTPUT_HANDLE, outputFile);
-        commands::RunCommand(command, window, kStandardStreams);
+        commands::RunCommand(command, rtl::SystemFileSystem(), window, kStandardStreams);
     }
     // The writer of a pipe that never ends stops once its reader is gone.
     ::CloseHandle(pipe.read);

@@ -18,20 +18,18 @@
 #include "platform/vcl/qt/QtNative.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TestFiles.h"
+#include "tests/window/DriverChecks.h"
 #include "tests/window/ModalDriver.h"
 
 using namespace testing_support;
-using window_tests::ModalDriver;
+using namespace window_tests;
 
 namespace {
 
 // Seeds from the clock are times of day in milliseconds, so never this.
 constexpr std::uint64_t kUnseededMark = 1ull << 40;
 
-const QString kSuccessDecrypted = QStringLiteral(" успешно расшифрован :)!");
-const QString kSuccessEncrypted = QStringLiteral(" успешно зашифрован :)!");
 
-QString Q(const std::string& path) { return QString::fromStdString(path); }
 
 // What Qt shows for the form and its controls.
 QWidget* Window() { return vcl::WidgetOf(*Form1); }
@@ -68,11 +66,6 @@ private:
         Window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Window()));
         started_ = true;
-    }
-
-    void ExpectNothingUnexpected(const ModalDriver& driver) {
-        QVERIFY2(driver.unexpected.empty(), qPrintable(driver.unexpected.join(QStringLiteral("; "))));
-        QVERIFY(driver.Finished());
     }
 
     QScrollArea* Scroller() { return Window()->findChild<QScrollArea*>(); }
@@ -233,15 +226,7 @@ private slots:
         driver.Cancel();
         QTest::mouseClick(Button(Form1->Button2), Qt::LeftButton);
         ExpectNothingUnexpected(driver);
-
-        QCOMPARE(Contents(source + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(bytes.size()));
-        QCOMPARE(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
-        QCOMPARE(driver.boxes.size(), 2u);
-        QCOMPARE(driver.boxes[0].caption, QStringLiteral("Information"));
-        QCOMPARE(driver.boxes[0].text, "Файл " + Q(source) + kSuccessEncrypted);
-        QVERIFY(driver.boxes[0].informationIcon);
-        QCOMPARE(driver.boxes[1].caption, QStringLiteral("Information"));
-        QCOMPARE(driver.boxes[1].text, "Файл " + Q(source) + "_coded" + kSuccessDecrypted);
+        ExpectRoundTrip(driver, source, bytes);
 
         QCOMPARE(driver.dialogs.size(), 3u);
         const QRect area = Window()->screen()->availableGeometry();
@@ -379,7 +364,7 @@ private slots:
             created = true;
             if (const QCursor* cursor = QApplication::overrideCursor()) shape = cursor->shape();
         });
-        const rtl::ScopedFileSystem scoped(files);
+        Form1->Files = &files;
         ModalDriver driver;
         driver.Choose(Q(source));
         driver.CloseBox();
@@ -447,7 +432,7 @@ private slots:
         const Bytes bytes = RandomBytes(50'000, 17);
         const std::string coded = WriteCutCodedFile(dir_->File("cut.bin"), bytes);
         FaultyFileSystem files;
-        const rtl::ScopedFileSystem scoped(files);
+        Form1->Files = &files;
         ModalDriver driver;
         driver.Choose(Q(coded));
         driver.WhileWorking(coded + "_decoded", [] { Window()->close(); });

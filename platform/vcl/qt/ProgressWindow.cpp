@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <thread>
+#include <mutex>
 
 namespace vcl {
 
@@ -47,6 +47,23 @@ struct TNativeProgressWindow {
     QProgressBar* bar = nullptr;
     QPushButton* cancel = nullptr;
 };
+
+struct TNativeTaskEnd {
+    std::mutex mutex;  // guards what follows, which the application's thread and the task's share
+    QEventLoop* loop = nullptr;  // the loop that waits for the end, while one does
+    bool told = false;
+};
+
+TTaskEnd::TTaskEnd() : native_(std::make_unique<TNativeTaskEnd>()) {}
+
+TTaskEnd::~TTaskEnd() = default;
+
+// The loop's end is delivered on the application's thread.
+void TTaskEnd::Tell() {
+    const std::lock_guard lock(native_->mutex);
+    native_->told = true;
+    if (native_->loop) QMetaObject::invokeMethod(native_->loop, &QEventLoop::quit, Qt::QueuedConnection);
+}
 
 TProgressWindow::TProgressWindow() : native_(std::make_unique<TNativeProgressWindow>()) {}
 
@@ -100,20 +117,22 @@ void TProgressWindow::Update() {
     if (!native.window->isVisible()) native.window->show();
 }
 
-void TProgressWindow::Execute(const std::function<void()>& task) {
+void TProgressWindow::FollowUntil(TTaskEnd& end) {
     if (!started_) started_ = Clock::now();
     cancelled_ = false;
     QEventLoop loop;
     QTimer updates;
     QObject::connect(&updates, &QTimer::timeout, &loop, [this] { Update(); });
     updates.start(kUpdateMilliseconds);
-    std::thread worker([&] {
-        task();
-        // Delivered on the application's thread, and dropped with the loop.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    TNativeTaskEnd& ended = *end.native_;
+    {
+        const std::lock_guard lock(ended.mutex);
+        ended.loop = &loop;
+        if (ended.told) QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
     loop.exec();
-    worker.join();
+    const std::lock_guard lock(ended.mutex);
+    ended.loop = nullptr;
 }
 
 }  // namespace vcl

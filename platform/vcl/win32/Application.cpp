@@ -73,15 +73,16 @@ void ShowApplicationWindow(HWND window, int command) {
     ShowWindow(window, command);
 }
 
-// Enter clicks the focused button, as Space does; the other dialog keys of
-// a form (Tab, Space) go to the system's handling of them, everything else
-// to its window.
+// Enter clicks the focused button of a form, as Space does; the other
+// dialog keys of a window with controls (a form, the progress window: any
+// of the program's windows but the application's own) go to the system's
+// handling of them, everything else to its window.
 void Dispatch(MSG& message) {
     if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
         if (auto* button = dynamic_cast<TButton*>(ControlOf(message.hwnd))) return button->Click();
     }
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (root && FormOf(root) && IsDialogMessageW(root, &message)) return;
+    if (root && root != Application.Native().window && IsDialogMessageW(root, &message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }

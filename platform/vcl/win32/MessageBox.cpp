@@ -22,15 +22,6 @@ struct BoxContent {
     HFONT font = nullptr;
 };
 
-HWND AddChild(HWND box, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id, const RECT& place,
-              HFONT font) {
-    HWND child = CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
-                                 place.right - place.left, place.bottom - place.top, box,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return child;
-}
-
 SIZE TextExtent(HWND box, HFONT font, const std::wstring& text, int wrapWidth) {
     const TDeviceContext dc(box, font);
     RECT extent{0, 0, wrapWidth, 0};

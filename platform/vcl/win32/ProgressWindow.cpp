@@ -6,8 +6,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <thread>
-
 #include "platform/rtl/win32/Utf16.h"
 #include "platform/vcl/win32/Density.h"
 #include "platform/vcl/win32/Win32Native.h"
@@ -49,15 +47,6 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-HWND AddChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id, const RECT& place,
-              HFONT font) {
-    HWND child = CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
-                                 place.right - place.left, place.bottom - place.top, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
-    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return child;
 }
 
 // A third of the screen's width; the heading, the text, the bar, Cancel
@@ -106,34 +95,21 @@ void Create(TNativeProgressWindow& native, const std::string& caption) {
                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Every waiting message, the window's dialog keys (Tab, Enter, Esc) by the
-// system's handling of them.
-void HandleMessages(HWND window) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return;
-        }
-        if (window && IsDialogMessageW(window, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
+}  // namespace
 
-// An event that is set once, closed with itself.
-struct TaskEnd {
-    TaskEnd() : event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        if (!event) ThrowLastError("CreateEventW");
-    }
-    ~TaskEnd() { CloseHandle(event); }
-    TaskEnd(const TaskEnd&) = delete;
-    TaskEnd& operator=(const TaskEnd&) = delete;
-
-    const HANDLE event;
+// An event that is set once.
+struct TNativeTaskEnd {
+    HANDLE event = nullptr;
 };
 
-}  // namespace
+TTaskEnd::TTaskEnd() : native_(std::make_unique<TNativeTaskEnd>()) {
+    native_->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!native_->event) ThrowLastError("CreateEventW");
+}
+
+TTaskEnd::~TTaskEnd() { CloseHandle(native_->event); }
+
+void TTaskEnd::Tell() { SetEvent(native_->event); }
 
 TProgressWindow::TProgressWindow() : native_(std::make_unique<TNativeProgressWindow>()) {
     native_->pressCancel = [this] {
@@ -171,25 +147,20 @@ void TProgressWindow::Update() {
     }
 }
 
-void TProgressWindow::Execute(const std::function<void()>& task) {
+// The end is waited for together with the window's messages, so that the
+// loop ends as soon as the task does.
+void TProgressWindow::FollowUntil(TTaskEnd& end) {
     if (!started_) started_ = Clock::now();
     cancelled_ = false;
-    // Set by the task's thread as it ends, and waited for together with the
-    // window's messages, so that the loop ends as soon as the task does.
-    const TaskEnd ended;
-    std::thread worker([&] {
-        task();
-        SetEvent(ended.event);
-    });
     auto nextUpdate = Clock::now();
-    while (MsgWaitForMultipleObjects(1, &ended.event, FALSE, kUpdateMilliseconds, QS_ALLINPUT) != WAIT_OBJECT_0) {
-        HandleMessages(native_->window);
+    while (MsgWaitForMultipleObjects(1, &end.native_->event, FALSE, kUpdateMilliseconds, QS_ALLINPUT) !=
+           WAIT_OBJECT_0) {
+        Application.ProcessMessages();
         if (Clock::now() >= nextUpdate) {
             Update();
             nextUpdate = Clock::now() + std::chrono::milliseconds(kUpdateMilliseconds);
         }
     }
-    worker.join();
 }
 
 }  // namespace vcl

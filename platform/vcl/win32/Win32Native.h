@@ -49,6 +49,11 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon, HIC
 
 HCURSOR CursorOf(TCursor cursor);
 
+// A visible child window of `parent` of the class `windowClass`, at `place`
+// in the parent's client area, in `font`.
+HWND AddChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id, const RECT& place,
+              HFONT font);
+
 // A device context of `window`, or of the whole screen for nullptr, with
 // `font` selected when one is given; released with itself.
 class TDeviceContext {

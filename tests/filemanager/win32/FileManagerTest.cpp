@@ -9,20 +9,17 @@
 
 #include "commands/CodedFormat.h"
 #include "filemanager/FileManagerFrontEnd.h"
-#include "platform/rtl/win32/Utf16.h"
 #include "platform/vcl/Forms.h"
 #include "tests/filemanager/HeldCommand.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/win32/Wide.h"
+#include "tests/window/win32/DriverChecks.h"
 #include "tests/window/win32/ModalDriver.h"
 
 using namespace testing_support;
 using namespace window_tests;
 
 namespace {
-
-const std::wstring kEncrypted = L" успешно зашифрован :)!";
-const std::wstring kDecrypted = L" успешно расшифрован :)!";
 
 // Notes `window` in the HWND at `result` when it is the progress window on
 // screen. A named CALLBACK function, as 32-bit Windows' calling convention
@@ -51,12 +48,6 @@ protected:
     void SetUp() override { vcl::Application.Initialize(); }
     void TearDown() override { vcl::Application.Run(); }
 
-    void ExpectNothingUnexpected(const ModalDriver& driver) {
-        for (const std::wstring& modal : driver.unexpected)
-            ADD_FAILURE() << "unexpected " << rtl::win32::Utf8FromWide(modal);
-        EXPECT_TRUE(driver.Finished());
-    }
-
     TempDir dir_;
 };
 
@@ -68,17 +59,10 @@ TEST_F(FileManagerTest, EncryptsAndDecryptsAsTheWindowDoes) {
     ModalDriver driver;
     driver.CloseBox();
     driver.CloseBox(VK_ESCAPE);
-    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", source}), 0);
-    EXPECT_EQ(filemanager::RunFrontEnd({"decrypt", source + "_coded"}), 0);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", source}, rtl::SystemFileSystem()), 0);
+    EXPECT_EQ(filemanager::RunFrontEnd({"decrypt", source + "_coded"}, rtl::SystemFileSystem()), 0);
     ExpectNothingUnexpected(driver);
-
-    EXPECT_EQ(Contents(source + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(bytes.size()));
-    EXPECT_EQ(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
-    ASSERT_EQ(driver.boxes.size(), 2u);
-    EXPECT_EQ(driver.boxes[0].caption, L"Information");
-    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(source) + kEncrypted);
-    EXPECT_EQ(driver.boxes[0].icon, LoadIconW(nullptr, IDI_INFORMATION));
-    EXPECT_EQ(driver.boxes[1].text, L"Файл " + Wide(source) + L"_coded" + kDecrypted);
+    ExpectRoundTrip(driver, source, bytes);
 }
 
 TEST_F(FileManagerTest, SeveralFilesEndWithOneBoxListingEach) {
@@ -87,13 +71,13 @@ TEST_F(FileManagerTest, SeveralFilesEndWithOneBoxListingEach) {
     WriteBytes(first, RandomBytes(10, 1));
     ModalDriver driver;
     driver.CloseBox();
-    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", first, missing}), 1);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", first, missing}, rtl::SystemFileSystem()), 1);
     ExpectNothingUnexpected(driver);
     ASSERT_EQ(driver.boxes.size(), 1u);
     EXPECT_EQ(driver.boxes[0].caption, L"Error");
     EXPECT_EQ(driver.boxes[0].icon, LoadIconW(nullptr, IDI_ERROR));
     EXPECT_EQ(driver.boxes[0].text,
-              L"Файл " + Wide(first) + kEncrypted + L"\n" + Wide(missing) + L": Fatal error: File not found");
+              L"Файл " + Wide(first) + kSuccessEncrypted + L"\n" + Wide(missing) + L": Fatal error: File not found");
 }
 
 class FileManagerCancelTest : public FileManagerTest, public ::testing::WithParamInterface<bool> {};
@@ -120,7 +104,7 @@ TEST_P(FileManagerCancelTest, LeavesNoOutputAndTheSourceUntouched) {
                             PressKey(VK_SPACE);
                             held.Release();
                         });
-    EXPECT_EQ(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}), 1);
+    EXPECT_EQ(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}, held.Files()), 1);
     ExpectNothingUnexpected(driver);
     EXPECT_EQ(shownText, Wide(held.source));
     EXPECT_EQ(shownHeading, encrypt ? L"Encrypting" : L"Decrypting");
@@ -152,7 +136,7 @@ TEST_F(FileManagerTest, CancelBeforeTheOutputIsOpenedLeavesAnEarlierOutputAsItWa
     WriteBytes(held.output, {1, 2, 3});
     ModalDriver driver;
     CancelThenRelease(driver, held);
-    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", held.source}), 1);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", held.source}, held.Files()), 1);
     ExpectNothingUnexpected(driver);
     EXPECT_TRUE(driver.boxes.empty());
     EXPECT_EQ(ReadBytes(held.output), Bytes({1, 2, 3}));
@@ -165,10 +149,11 @@ TEST_F(FileManagerTest, CancelInTheFinalSyncKeepsThatFileAndCancelsTheRest) {
     ModalDriver driver;
     CancelThenRelease(driver, held);
     driver.CloseBox();
-    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", held.source, small}), 1);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", held.source, small}, held.Files()), 1);
     ExpectNothingUnexpected(driver);
     ASSERT_EQ(driver.boxes.size(), 1u);
-    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(held.source) + kEncrypted + L"\n" + Wide(small) + L": Cancelled");
+    EXPECT_EQ(driver.boxes[0].text,
+              L"Файл " + Wide(held.source) + kSuccessEncrypted + L"\n" + Wide(small) + L": Cancelled");
     EXPECT_EQ(Contents(held.output).value_or(Bytes()).size(), commands::coded::CodedLength(held.before.size()));
     EXPECT_FALSE(Exists(small + "_coded"));
 }
@@ -181,10 +166,11 @@ TEST_F(FileManagerTest, CancelDuringTheSecondFileListsBoth) {
     ModalDriver driver;
     CancelThenRelease(driver, held);
     driver.CloseBox();
-    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", small, held.source}), 1);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", small, held.source}, held.Files()), 1);
     ExpectNothingUnexpected(driver);
     ASSERT_EQ(driver.boxes.size(), 1u);
-    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(small) + kEncrypted + L"\n" + Wide(held.source) + L": Cancelled");
+    EXPECT_EQ(driver.boxes[0].text,
+              L"Файл " + Wide(small) + kSuccessEncrypted + L"\n" + Wide(held.source) + L": Cancelled");
     EXPECT_TRUE(Exists(small + "_coded"));
     EXPECT_FALSE(Exists(held.output));
 }

@@ -23,6 +23,7 @@
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/win32/Wide.h"
+#include "tests/window/win32/DriverChecks.h"
 #include "tests/window/win32/ModalDriver.h"
 
 // Rectangles compare and print as places: left, top, width × height.
@@ -48,8 +49,6 @@ void PrintTo(const Case& tableCase, std::ostream* out) {
 // Seeds from the clock are times of day in milliseconds, so never this.
 constexpr std::uint64_t kUnseededMark = 1ull << 40;
 
-const std::wstring kSuccessDecrypted = L" успешно расшифрован :)!";
-const std::wstring kSuccessEncrypted = L" успешно зашифрован :)!";
 
 // The program itself, as the build made it; set by main.
 std::filesystem::path programFile;
@@ -120,12 +119,6 @@ protected:
             PostMessageW(HandleOf(*Form1), WM_CLOSE, 0, 0);
             vcl::Application.Run();
         }
-    }
-
-    void ExpectNothingUnexpected(const ModalDriver& driver) {
-        for (const std::wstring& modal : driver.unexpected)
-            ADD_FAILURE() << "unexpected " << rtl::win32::Utf8FromWide(modal);
-        EXPECT_TRUE(driver.Finished());
     }
 
     std::string File(const char* name) const { return dir_.File(name); }
@@ -353,15 +346,7 @@ TEST_F(WindowTest, BothCommandsRunThroughTheDialogAndShareItsPath) {
     driver.Cancel();
     Click(Form1->Button2);
     ExpectNothingUnexpected(driver);
-
-    EXPECT_EQ(Contents(source + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(bytes.size()));
-    EXPECT_EQ(Contents(source + "_coded_decoded"), std::optional<Bytes>(bytes));
-    ASSERT_EQ(driver.boxes.size(), 2u);
-    EXPECT_EQ(driver.boxes[0].caption, L"Information");
-    EXPECT_EQ(driver.boxes[0].text, L"Файл " + Wide(source) + kSuccessEncrypted);
-    EXPECT_EQ(driver.boxes[0].icon, LoadIconW(nullptr, IDI_INFORMATION));
-    EXPECT_EQ(driver.boxes[1].caption, L"Information");
-    EXPECT_EQ(driver.boxes[1].text, L"Файл " + Wide(source) + L"_coded" + kSuccessDecrypted);
+    ExpectRoundTrip(driver, source, bytes);
 
     ASSERT_EQ(driver.dialogs.size(), 3u);
     const RECT area = MonitorOfForm().rcWork;
@@ -473,7 +458,7 @@ TEST_P(WindowCursorTest, DialogsAndBoxesKeepTheNormalCursorWhileCommandsShowAWai
     // reads its source on threads of its own.
     std::optional<HCURSOR> atOutputCreation;
     files.BeforeCall(FileCall::OpenForWriting, 1, [&atOutputCreation] { atOutputCreation = GetCursor(); });
-    const rtl::ScopedFileSystem scoped(files);
+    Form1->Files = &files;
     ModalDriver driver;
     driver.Choose(Wide(source));
     driver.CloseBox();
@@ -544,7 +529,7 @@ TEST_F(WindowTest, ClosingDuringADecryptThatFailsEndsWithBothFilesClosed) {
     const Bytes bytes = RandomBytes(50'000, 17);
     const std::string coded = WriteCutCodedFile(File("cut.bin"), bytes);
     FaultyFileSystem files;
-    const rtl::ScopedFileSystem scoped(files);
+    Form1->Files = &files;
     ModalDriver driver;
     driver.Choose(Wide(coded));
     driver.WhileWorking([&] { return Exists(coded + "_decoded"); },

@@ -17,9 +17,9 @@ struct FileResult {
     commands::MessageKind kind;
 };
 
-class FileManagerWindow final : public commands::WindowOperations {
+class FileManagerOperations final : public commands::WindowOperations {
 public:
-    explicit FileManagerWindow(std::string file) : file_(std::move(file)) {}
+    explicit FileManagerOperations(std::string file) : file_(std::move(file)) {}
 
     // What the command showed last; nothing before it has shown anything.
     const std::optional<FileResult>& Result() const { return result_; }
@@ -30,6 +30,8 @@ public:
 
 private:
     const std::string file_;
+    // Written on the command's thread, read by the front end once that
+    // thread has ended.
     std::optional<FileResult> result_;
 };
 

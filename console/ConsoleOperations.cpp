@@ -1,22 +1,22 @@
-#include "console/ConsoleWindow.h"
+#include "console/ConsoleOperations.h"
 
 namespace console {
 
-ConsoleWindow::ConsoleWindow(std::ostream& out, std::ostream& err, bool quiet) : out_(out), err_(err), quiet_(quiet) {}
+ConsoleOperations::ConsoleOperations(std::ostream& out, std::ostream& err, bool quiet)
+    : out_(out), err_(err), quiet_(quiet) {}
 
-void ConsoleWindow::Offer(ConsoleFile file) { offered_ = std::move(file); }
+void ConsoleOperations::Offer(ConsoleFile file) { offered_ = std::move(file); }
 
-std::optional<std::string> ConsoleWindow::ChooseFile(const std::string&) {
+std::optional<std::string> ConsoleOperations::ChooseFile(const std::string&) {
     if (!offered_) return std::nullopt;
     current_ = std::move(*offered_);
     offered_.reset();
     if (const auto& target = current_.progress)
-        progress_ = std::make_unique<ProgressLine>(err_, target->label, target->outputPath, target->expectedBytes,
-                                                  target->redraw);
+        progress_ = std::make_unique<ProgressLine>(err_, target->label, target->doneFraction, target->redraw);
     return current_.name;
 }
 
-void ConsoleWindow::ShowText(const std::string& text, commands::MessageKind kind) {
+void ConsoleOperations::ShowText(const std::string& text, commands::MessageKind kind) {
     progress_.reset();
     if (kind == commands::MessageKind::Error) {
         anyFailed_ = true;

@@ -4,7 +4,7 @@
 // error naming its file, and there are no window events.
 #pragma once
 
-#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,10 +18,10 @@ namespace console {
 
 inline constexpr std::string_view kProgramName = "morvekcodec-cli";
 
-// A progress line that follows `outputPath` towards `expectedBytes`.
+// A progress line that shows what `doneFraction` tells.
 struct ProgressTarget {
-    std::string label, outputPath;
-    std::uint64_t expectedBytes;
+    std::string label;
+    std::function<double()> doneFraction;
     LineRedraw redraw;
 };
 
@@ -32,10 +32,10 @@ struct ConsoleFile {
     std::optional<ProgressTarget> progress;
 };
 
-class ConsoleWindow final : public commands::WindowOperations {
+class ConsoleOperations final : public commands::WindowOperations {
 public:
     // With `quiet` only failures are reported.
-    ConsoleWindow(std::ostream& out, std::ostream& err, bool quiet);
+    ConsoleOperations(std::ostream& out, std::ostream& err, bool quiet);
 
     // The next ChooseFile returns `file.name`; its texts are reported as
     // `file` says.

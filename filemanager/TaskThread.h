@@ -1,0 +1,16 @@
+// The thread a command of the file manager runs on, while the application's
+// thread keeps the progress window painted and answering.
+#pragma once
+
+#include <functional>
+
+#include "platform/vcl/ProgressWindow.h"
+
+namespace filemanager {
+
+// Runs `task`, which must not throw, on a thread of its own while `progress`
+// follows it, and returns once it has ended. Raises std::system_error,
+// without running `task`, when no thread can be started.
+void RunOnTaskThread(vcl::TProgressWindow& progress, const std::function<void()>& task);
+
+}  // namespace filemanager
