@@ -13,13 +13,13 @@ program=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-
 # The tests, the benchmarks and the fuzz target, plainly and with the sanitizers.
 tests=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev util-linux)
 # The Debian package, made and checked.
-debian_package=(help2man dpkg-dev lintian appstream man-db bsdextrautils desktop-file-utils)
+debian_package=(help2man dpkg-dev lintian appstream man-db bsdextrautils desktop-file-utils libxml2-utils libglib2.0-bin shared-mime-info imagemagick)
 # The Windows programs, cross-built, run under Wine in both architectures
 # (wine32:i386 is the 32-bit half), and their zips and installers.
 windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 wine32:i386 googletest unzip wixl)
-# The pictures of the docs: the screenshots and the icon.
-pictures=(imagemagick twm)
+# The pictures of the docs: the screenshots and the icon (with ImageMagick, above).
+pictures=(twm)
 
 case "${1:-}" in
 program)
