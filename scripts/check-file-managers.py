@@ -1,0 +1,280 @@
+"""Tries the installed package's entries in real file managers, on the
+display and session bus that scripts/check-file-managers.sh gives it: in a
+folder of the file manager's own, a right-click on a text file must show
+"Encrypt with MorvekCoDec" once and no decrypt entry, on a coded file
+"Decrypt with MorvekCoDec" once; choosing either writes its output and ends
+in a box, and two files selected end in one box that names both. The
+menus and boxes are read through the accessibility bus, the clicks are
+xdotool's. Prints a line per file manager; the exit status is 1 when any
+failed or could not start.
+
+Usage: check-file-managers.py [--screenshot FILE] [FILE MANAGER...]"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+ENCRYPT = "Encrypt with MorvekCoDec"
+DECRYPT = "Decrypt with MorvekCoDec"
+START_TIMEOUT = 60
+STEP_TIMEOUT = 20
+
+
+class Failure(Exception):
+    pass
+
+
+class CouldNotStart(Exception):
+    pass
+
+
+def settings(schema, key, value):
+    return ["gsettings", "set", schema, key, value]
+
+
+def pcmanfm_qt_settings(home):
+    # PCManFM-Qt keeps its settings in a file of its own; the detailed list
+    # gives every file a row of its own on the screen.
+    folder = os.path.join(home, ".config", "pcmanfm-qt", "default")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "settings.conf"), "w") as conf:
+        conf.write("[FolderView]\nMode=detailed\n")
+    return ["true"]
+
+
+def dolphin_settings(home):
+    folder = os.path.join(home, ".config")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "dolphinrc"), "w") as conf:
+        conf.write("[General]\nGlobalViewProps=true\nShowFullPath=true\n")
+    return ["kbuildsycoca5", "--noincremental"]
+
+
+# Name, the command that opens a folder, and what makes the file manager
+# show its files as a list of rows, whose places the accessibility bus tells.
+FILE_MANAGERS = {
+    "Nemo": (["nemo", "--no-desktop"], lambda home: settings("org.nemo.preferences", "default-folder-viewer", "list-view")),
+    "PCManFM-Qt": (["pcmanfm-qt"], pcmanfm_qt_settings),
+    "Dolphin": (["dolphin", "--new-window"], dolphin_settings),
+    "GNOME Files": (["nautilus", "--new-window"],
+                    lambda home: settings("org.gnome.nautilus.preferences", "default-folder-viewer", "list-view")),
+}
+
+
+def wait_for(what, probe, timeout=STEP_TIMEOUT):
+    """The first true value of probe() within timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = probe()
+        except Exception:
+            value = None
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"no {what} within {timeout} s")
+        time.sleep(0.25)
+
+
+def descendants(node, depth=0):
+    """Every showing accessible below node."""
+    for index in range(node.childCount):
+        try:
+            child = node.getChildAtIndex(index)
+            if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+        except Exception:
+            continue
+        yield child
+        if depth < 40:
+            yield from descendants(child, depth + 1)
+
+
+def applications():
+    desktop = pyatspi.Registry.getDesktop(0)
+    return [desktop.getChildAtIndex(index) for index in range(desktop.childCount)]
+
+
+def nodes_named(name, roles, apps=None):
+    return [node for app in (apps or applications()) if app is not None
+            for node in descendants(app) if node.name == name and node.getRole() in roles]
+
+
+def point_in(node, from_left=None):
+    """A point of node on the screen: its centre, or from_left pixels into
+    it at half its height (a row's name, which some file managers take for
+    the file only where its text is)."""
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if extents.width <= 0 or extents.height <= 0:
+        return None
+    x = extents.x + (extents.width // 2 if from_left is None else min(from_left, extents.width // 2))
+    return x, extents.y + extents.height // 2
+
+
+def click(point, button=1, modifier=None):
+    x, y = point
+    command = ["xdotool", "mousemove", "--sync", str(x), str(y), "sleep", "0.2"]
+    if modifier:
+        command += ["keydown", modifier]
+    command += ["click", str(button)]
+    if modifier:
+        command += ["keyup", modifier]
+    subprocess.run(command, check=True)
+
+
+FILE_ROLES = {pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_LABEL,
+              pyatspi.ROLE_ICON}
+ITEM_ROLES = {pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_MENU_ITEM}
+
+
+def file_row(app, name):
+    """Where the file manager shows the file `name`."""
+    for node in nodes_named(name, FILE_ROLES, [app]):
+        point = point_in(node, from_left=15)
+        if point:
+            return point
+    return None
+
+
+def menu_items(name):
+    return [node for node in nodes_named(name, ITEM_ROLES) if point_in(node)]
+
+
+def open_menu(app, name):
+    """Right-clicks the file `name` until the file manager's menu is shown."""
+    click(wait_for(f"row of {name}", lambda: file_row(app, name)), button=3)
+    try:
+        return wait_for(f"menu with '{ENCRYPT}' for {name}", lambda: menu_items(ENCRYPT))
+    except Failure as failure:
+        shown = [node.name for app in applications() if app is not None for node in descendants(app)
+                 if node.getRole() in ITEM_ROLES and node.name]
+        raise Failure(f"{failure}; items shown: {', '.join(shown)}")
+
+
+def choose(name, expected_missing):
+    """Clicks the one menu item `name`, having checked that the menu shows
+    it once and shows no item named expected_missing."""
+    items = wait_for(f"menu item '{name}'", lambda: menu_items(name), timeout=3)
+    if len(items) != 1:
+        raise Failure(f"the menu shows '{name}' {len(items)} times")
+    if expected_missing and menu_items(expected_missing):
+        raise Failure(f"the menu shows '{expected_missing}' too")
+    click(point_in(items[0]))
+
+
+def boxes():
+    return [node for app in applications() if app is not None and app.name == "morvekcodec-filemanager"
+            for node in descendants(app) if node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME, pyatspi.ROLE_ALERT)
+            and node.name in ("Information", "Error")]
+
+
+def close_box(expected_names):
+    """Waits for the program's one box, checks that its text names every
+    file of expected_names, and presses its OK button."""
+    box = wait_for("box of morvekcodec-filemanager", lambda: boxes())
+    if len(box) != 1:
+        raise Failure(f"{len(box)} boxes are shown")
+    box = box[0]
+    text = " ".join(node.name or "" for node in descendants(box) if node.getRole() == pyatspi.ROLE_LABEL)
+    for name in expected_names:
+        if name not in text:
+            raise Failure(f"the box '{text}' does not name {name}")
+    if box.name != "Information":
+        raise Failure(f"an error box: '{text}'")
+    ok = [node for node in descendants(box) if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "OK"]
+    if len(ok) != 1:
+        raise Failure("the box has no OK button")
+    click(point_in(ok[0]))
+    wait_for("box to close", lambda: not boxes())
+
+
+def written(folder, name):
+    path = os.path.join(folder, name)
+    return wait_for(f"file {name}", lambda: os.path.isfile(path) and os.path.getsize(path) > 0)
+
+
+def try_file_manager(label, command, prepare, screenshot):
+    home = os.environ["HOME"]
+    folder = os.path.join(home, label.replace(" ", "-"))
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name in ("notes.txt", "letter.txt"):
+        with open(os.path.join(folder, name), "w") as text:
+            text.write(f"the text of {name}\n")
+    with open(os.path.join(folder, "report.txt"), "w") as text:
+        text.write("a report\n")
+    subprocess.run(["morvekcodec-cli", "-q", "encrypt", os.path.join(folder, "report.txt")], check=True)
+    os.remove(os.path.join(folder, "report.txt"))
+
+    if not shutil.which(command[0]):
+        raise CouldNotStart(f"{command[0]} is not installed")
+    subprocess.run(prepare(home), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    log = open(os.path.join(home, f"{label.replace(' ', '-')}.log"), "w")
+    process = subprocess.Popen(command + [folder], stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    try:
+        try:
+            app = wait_for("window", lambda: next(
+                (app for app in applications() if app is not None and file_row(app, "notes.txt")), None),
+                timeout=START_TIMEOUT)
+        except Failure as failure:
+            status = process.poll()
+            raise CouldNotStart(f"{failure}" + (f"; it ended with status {status}" if status is not None else "")
+                                + f"; see {log.name}")
+
+        open_menu(app, "notes.txt")
+        choose(ENCRYPT, DECRYPT)
+        written(folder, "notes.txt_coded")
+        close_box(["notes.txt"])
+
+        open_menu(app, "report.txt_coded")
+        if screenshot:
+            subprocess.run(["import", "-window", "root", screenshot], check=True)
+        choose(DECRYPT, None)
+        written(folder, "report.txt_coded_decoded")
+        close_box(["report.txt_coded"])
+
+        click(wait_for("row of letter.txt", lambda: file_row(app, "letter.txt")))
+        click(wait_for("row of notes.txt", lambda: file_row(app, "notes.txt")), modifier="ctrl")
+        open_menu(app, "notes.txt")
+        choose(ENCRYPT, DECRYPT)
+        written(folder, "letter.txt_coded")
+        close_box(["letter.txt", "notes.txt"])
+        time.sleep(1)
+        if boxes():
+            raise Failure("two files selected ended in more than one box")
+    finally:
+        os.killpg(process.pid, 15)
+        process.wait(timeout=STEP_TIMEOUT)
+        log.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--screenshot", help="where to save the screen showing the first file manager's menu of a coded file")
+    parser.add_argument("names", nargs="*", metavar="FILE MANAGER", help=", ".join(FILE_MANAGERS))
+    arguments = parser.parse_args()
+    unknown = set(arguments.names) - set(FILE_MANAGERS)
+    if unknown:
+        parser.error(f"no file manager {', '.join(sorted(unknown))}")
+    failed = False
+    for index, label in enumerate(arguments.names or FILE_MANAGERS):
+        start = time.monotonic()
+        command, prepare = FILE_MANAGERS[label]
+        try:
+            try_file_manager(label, command, prepare, arguments.screenshot if index == 0 else None)
+            outcome = "passed"
+        except CouldNotStart as reason:
+            outcome, failed = f"could not start: {reason}", True
+        except (Failure, subprocess.SubprocessError, OSError) as reason:
+            outcome, failed = f"FAILED: {reason}", True
+        print(f"check-file-managers: {label}: {outcome} ({time.monotonic() - start:.0f} s)", flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
