@@ -8,7 +8,7 @@ menus and boxes are read through the accessibility bus, the clicks are
 xdotool's. Prints a line per file manager; the exit status is 1 when any
 failed or could not start.
 
-Usage: check-file-managers.py [--screenshot FILE] [FILE MANAGER...]"""
+Usage: check-file-managers.py [--logs FOLDER] [--screenshot FILE] [FILE MANAGER...]"""
 
 import argparse
 import os
@@ -18,6 +18,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 ENCRYPT = "Encrypt with MorvekCoDec"
 DECRYPT = "Decrypt with MorvekCoDec"
@@ -100,9 +101,9 @@ def applications():
     return [desktop.getChildAtIndex(index) for index in range(desktop.childCount)]
 
 
-def nodes_named(name, roles, apps=None):
-    return [node for app in (apps or applications()) if app is not None
-            for node in descendants(app) if node.name == name and node.getRole() in roles]
+def nodes_named(name, roles, roots):
+    return [node for root in roots if root is not None
+            for node in descendants(root) if node.name == name and node.getRole() in roles]
 
 
 def point_in(node, from_left=None):
@@ -141,30 +142,58 @@ def file_row(app, name):
     return None
 
 
-def menu_items(name):
-    return [node for node in nodes_named(name, ITEM_ROLES) if point_in(node)]
+def print_focused_menu():
+    """Prints "ready", then the items of the first menu whose item gets the
+    focus, a line each: x, y and name. Run in a process of its own: a Qt
+    program's menu is no child of its application on the accessibility bus,
+    only the source of focus events, and once a process listens for events,
+    the bus's library no longer sees the applications that start later."""
+    def on_focus(event):
+        if not event.detail1 or event.source.getRole() not in ITEM_ROLES:
+            return
+        for node in descendants(event.source.parent):
+            point = point_in(node) if node.getRole() in ITEM_ROLES and node.name else None
+            if point:
+                print(point[0], point[1], node.name)
+        pyatspi.Registry.stop()
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    GLib.timeout_add_seconds(STEP_TIMEOUT, pyatspi.Registry.stop)
+    print("ready", flush=True)
+    pyatspi.Registry.start()
 
 
 def open_menu(app, name):
-    """Right-clicks the file `name` until the file manager's menu is shown."""
-    click(wait_for(f"row of {name}", lambda: file_row(app, name)), button=3)
+    """Right-clicks the file `name` and returns the menu's items, a list of
+    points per name: Down gives its first item the focus."""
+    watcher = subprocess.Popen([sys.executable, __file__, "--print-focused-menu"], stdout=subprocess.PIPE, text=True)
     try:
-        return wait_for(f"menu with '{ENCRYPT}' for {name}", lambda: menu_items(ENCRYPT))
-    except Failure as failure:
-        shown = [node.name for app in applications() if app is not None for node in descendants(app)
-                 if node.getRole() in ITEM_ROLES and node.name]
-        raise Failure(f"{failure}; items shown: {', '.join(shown)}")
+        if watcher.stdout.readline() != "ready\n":
+            raise Failure("the menu's watcher did not start")
+        click(wait_for(f"row of {name}", lambda: file_row(app, name)), button=3)
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "Down"], check=True)
+        lines = watcher.communicate(timeout=STEP_TIMEOUT + 5)[0].splitlines()
+    finally:
+        if watcher.poll() is None:
+            watcher.kill()
+            watcher.wait()
+    items = {}
+    for line in lines:
+        x, y, item = line.split(" ", 2)
+        items.setdefault(item, []).append((int(x), int(y)))
+    if not items:
+        raise Failure(f"no menu for {name}")
+    return items
 
 
-def choose(name, expected_missing):
-    """Clicks the one menu item `name`, having checked that the menu shows
-    it once and shows no item named expected_missing."""
-    items = wait_for(f"menu item '{name}'", lambda: menu_items(name), timeout=3)
-    if len(items) != 1:
-        raise Failure(f"the menu shows '{name}' {len(items)} times")
-    if expected_missing and menu_items(expected_missing):
-        raise Failure(f"the menu shows '{expected_missing}' too")
-    click(point_in(items[0]))
+def choose(items, name, missing):
+    """Clicks the menu item `name`, having checked that the menu shows it
+    once and shows no item named missing."""
+    if len(items.get(name, [])) != 1:
+        raise Failure(f"the menu shows '{name}' {len(items.get(name, []))} times; its items: {', '.join(items)}")
+    if missing in items:
+        raise Failure(f"the menu shows '{missing}' too")
+    click(items[name][0])
 
 
 def boxes():
@@ -198,7 +227,7 @@ def written(folder, name):
     return wait_for(f"file {name}", lambda: os.path.isfile(path) and os.path.getsize(path) > 0)
 
 
-def try_file_manager(label, command, prepare, screenshot):
+def try_file_manager(label, command, prepare, logs, screenshot):
     home = os.environ["HOME"]
     folder = os.path.join(home, label.replace(" ", "-"))
     shutil.rmtree(folder, ignore_errors=True)
@@ -214,7 +243,7 @@ def try_file_manager(label, command, prepare, screenshot):
     if not shutil.which(command[0]):
         raise CouldNotStart(f"{command[0]} is not installed")
     subprocess.run(prepare(home), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    log = open(os.path.join(home, f"{label.replace(' ', '-')}.log"), "w")
+    log = open(os.path.join(logs, f"{label.replace(' ', '-')}.log"), "w")
     process = subprocess.Popen(command + [folder], stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
     try:
         try:
@@ -226,22 +255,20 @@ def try_file_manager(label, command, prepare, screenshot):
             raise CouldNotStart(f"{failure}" + (f"; it ended with status {status}" if status is not None else "")
                                 + f"; see {log.name}")
 
-        open_menu(app, "notes.txt")
-        choose(ENCRYPT, DECRYPT)
+        choose(open_menu(app, "notes.txt"), ENCRYPT, DECRYPT)
         written(folder, "notes.txt_coded")
         close_box(["notes.txt"])
 
-        open_menu(app, "report.txt_coded")
+        items = open_menu(app, "report.txt_coded")
         if screenshot:
             subprocess.run(["import", "-window", "root", screenshot], check=True)
-        choose(DECRYPT, None)
+        choose(items, DECRYPT, None)
         written(folder, "report.txt_coded_decoded")
         close_box(["report.txt_coded"])
 
         click(wait_for("row of letter.txt", lambda: file_row(app, "letter.txt")))
         click(wait_for("row of notes.txt", lambda: file_row(app, "notes.txt")), modifier="ctrl")
-        open_menu(app, "notes.txt")
-        choose(ENCRYPT, DECRYPT)
+        choose(open_menu(app, "notes.txt"), ENCRYPT, DECRYPT)
         written(folder, "letter.txt_coded")
         close_box(["letter.txt", "notes.txt"])
         time.sleep(1)
@@ -255,9 +282,14 @@ def try_file_manager(label, command, prepare, screenshot):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--print-focused-menu", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--logs", default=".", help="the folder for the file managers' output")
     parser.add_argument("--screenshot", help="where to save the screen showing the first file manager's menu of a coded file")
     parser.add_argument("names", nargs="*", metavar="FILE MANAGER", help=", ".join(FILE_MANAGERS))
     arguments = parser.parse_args()
+    if arguments.print_focused_menu:
+        print_focused_menu()
+        return 0
     unknown = set(arguments.names) - set(FILE_MANAGERS)
     if unknown:
         parser.error(f"no file manager {', '.join(sorted(unknown))}")
@@ -266,7 +298,7 @@ def main():
         start = time.monotonic()
         command, prepare = FILE_MANAGERS[label]
         try:
-            try_file_manager(label, command, prepare, arguments.screenshot if index == 0 else None)
+            try_file_manager(label, command, prepare, arguments.logs, arguments.screenshot if index == 0 else None)
             outcome = "passed"
         except CouldNotStart as reason:
             outcome, failed = f"could not start: {reason}", True

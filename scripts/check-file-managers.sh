@@ -3,8 +3,9 @@
 # its entries in Nemo, PCManFM-Qt, Dolphin and GNOME Files on a virtual
 # display (scripts/check-file-managers.py, which the further arguments
 # reach), as a user of its own that it creates, since some file managers
-# refuse root. Removes the package and the user again at the end. Run as
-# root; it needs no display.
+# refuse root. Removes the package and the user again at the end; leaves
+# the output of the session and the file managers in BUILD/file-manager-logs.
+# Run as root; it needs no display.
 # Usage: check-file-managers.sh [BUILD] [--screenshot FILE] [FILE MANAGER...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,11 +40,23 @@ trap cleanup EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
 useradd --home-dir "$home" --no-create-home --shell /bin/bash "$user"
 chown "$user:" "$home"
-screenshot_args=()
-for argument in "$@"; do
-  [[ ${previous:-} == --screenshot ]] && argument=$(realpath -m "$argument") && touch "$argument" && chown "$user:" "$argument"
-  screenshot_args+=("$argument")
-  previous=$argument
+# What the file managers and the session print, kept for a look after a failure.
+logs="$build/file-manager-logs"
+rm -rf "$logs"
+mkdir "$logs"
+chown "$user:" "$logs"
+arguments=(--logs "$(realpath "$logs")")
+while (($#)); do
+  if [[ $1 == --screenshot && $# -gt 1 ]]; then
+    screenshot=$(realpath -m "$2")
+    touch "$screenshot"
+    chown "$user:" "$screenshot"
+    arguments+=(--screenshot "$screenshot")
+    shift 2
+  else
+    arguments+=("$1")
+    shift
+  fi
 done
 
 # A session as a desktop would start it, with accessibility on for GTK and
@@ -52,4 +65,4 @@ runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/local/bin:/usr/
   XDG_RUNTIME_DIR="$home/runtime" XDG_CURRENT_DESKTOP=X-Generic \
   QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 GTK_A11Y=atspi NO_AT_BRIDGE=0 \
   bash -c 'mkdir -m 700 "$XDG_RUNTIME_DIR" && exec xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" \
-    dbus-run-session -- /usr/bin/python3 scripts/check-file-managers.py "$@"' bash "${screenshot_args[@]}"
+    dbus-run-session -- /usr/bin/python3 scripts/check-file-managers.py "$@"' bash "${arguments[@]}" 2>"$logs/session.log"
