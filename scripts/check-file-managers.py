@@ -15,6 +15,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 import pyatspi
@@ -49,21 +50,29 @@ def pcmanfm_qt_settings(home):
 
 
 def dolphin_settings(home):
+    # One view for every folder, the details view; KDE's cache of services
+    # made before Dolphin starts, which would otherwise make it on the way.
     folder = os.path.join(home, ".config")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "dolphinrc"), "w") as conf:
-        conf.write("[General]\nGlobalViewProps=true\nShowFullPath=true\n")
+        conf.write("[General]\nGlobalViewProps=true\n")
+    folder = os.path.join(home, ".local", "share", "dolphin", "view_properties", "global")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, ".directory"), "w") as conf:
+        conf.write("[Dolphin]\nVersion=4\nViewMode=1\n")
     return ["kbuildsycoca5", "--noincremental"]
 
 
-# Name, the command that opens a folder, and what makes the file manager
-# show its files as a list of rows, whose places the accessibility bus tells.
+# Name, the command that opens a folder, what makes the file manager show
+# its files as a list of rows, whose places the accessibility bus tells, and
+# how far into a row's name its text is sure to be (None: at the middle).
 FILE_MANAGERS = {
-    "Nemo": (["nemo", "--no-desktop"], lambda home: settings("org.nemo.preferences", "default-folder-viewer", "list-view")),
-    "PCManFM-Qt": (["pcmanfm-qt"], pcmanfm_qt_settings),
-    "Dolphin": (["dolphin", "--new-window"], dolphin_settings),
+    "Nemo": (["nemo", "--no-desktop"], lambda home: settings("org.nemo.preferences", "default-folder-viewer", "list-view"),
+             15),
+    "PCManFM-Qt": (["pcmanfm-qt"], pcmanfm_qt_settings, 15),
+    "Dolphin": (["dolphin", "--new-window"], dolphin_settings, None),
     "GNOME Files": (["nautilus", "--new-window"],
-                    lambda home: settings("org.gnome.nautilus.preferences", "default-folder-viewer", "list-view")),
+                    lambda home: settings("org.gnome.nautilus.preferences", "default-folder-viewer", "list-view"), 15),
 }
 
 
@@ -82,18 +91,27 @@ def wait_for(what, probe, timeout=STEP_TIMEOUT):
         time.sleep(0.25)
 
 
-def descendants(node, depth=0):
-    """Every showing accessible below node."""
+def marks_showing(node):
+    """Whether node's program marks what is on the screen as showing, which
+    GTK 4 does for no element below a window."""
+    app = node.getApplication()
+    return not (app.toolkitName == "GTK" and app.toolkitVersion.startswith("4."))
+
+
+def descendants(node, everything=None, depth=0):
+    """Every accessible below node that its program shows."""
+    if everything is None:
+        everything = not marks_showing(node)
     for index in range(node.childCount):
         try:
             child = node.getChildAtIndex(index)
-            if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):
+            if child is None or not (everything or child.getState().contains(pyatspi.STATE_SHOWING)):
                 continue
         except Exception:
             continue
         yield child
         if depth < 40:
-            yield from descendants(child, depth + 1)
+            yield from descendants(child, everything, depth + 1)
 
 
 def applications():
@@ -130,31 +148,54 @@ def click(point, button=1, modifier=None):
 
 FILE_ROLES = {pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_LABEL,
               pyatspi.ROLE_ICON}
+WINDOW_ROLES = {pyatspi.ROLE_APPLICATION, pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_DIALOG}
 ITEM_ROLES = {pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_MENU_ITEM}
 
 
-def file_row(app, name):
+def file_row(app, name, from_left):
     """Where the file manager shows the file `name`."""
     for node in nodes_named(name, FILE_ROLES, [app]):
-        point = point_in(node, from_left=15)
+        point = point_in(node, from_left)
         if point:
             return point
     return None
 
 
-def print_focused_menu():
-    """Prints "ready", then the items of the first menu whose item gets the
-    focus, a line each: x, y and name. Run in a process of its own: a Qt
-    program's menu is no child of its application on the accessibility bus,
-    only the source of focus events, and once a process listens for events,
-    the bus's library no longer sees the applications that start later."""
+def inside(point, node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return extents.x <= point[0] < extents.x + extents.width and extents.y <= point[1] < extents.y + extents.height
+
+
+def serve_focused_menu():
+    """Prints "ready", then the names of the items of the first menu whose
+    item gets the focus, a line each, and "end"; then reads the name of the
+    item to choose, chooses it through the accessibility bus and prints
+    "chosen". Run in a process of its own: a Qt program's menu is no child
+    of its application on the bus, only the source of focus events, and
+    once a process listens for events, the bus's library no longer sees the
+    applications that start later. Positions of GTK 4's menu items are not
+    the screen's, so the item is chosen by its action, not by a click."""
     def on_focus(event):
         if not event.detail1 or event.source.getRole() not in ITEM_ROLES:
             return
-        for node in descendants(event.source.parent):
+        # The menu: the item's highest ancestor below its window (GTK 4's
+        # menus have a part for each group of items).
+        menu = event.source.parent
+        while menu.parent.getRole() not in WINDOW_ROLES:
+            menu = menu.parent
+        shown = []
+        for node in descendants(menu):
             point = point_in(node) if node.getRole() in ITEM_ROLES and node.name else None
-            if point:
-                print(point[0], point[1], node.name)
+            # GTK 4 has a part of an item under the item's name too, on the
+            # same place.
+            if point and not any(item.name == node.name and inside(point, item) for item in shown):
+                shown.append(node)
+                print(node.name)
+        print("end", flush=True)
+        name = sys.stdin.readline().rstrip("\n")
+        chosen = [node for node in shown if node.name == name]
+        if len(chosen) == 1 and chosen[0].queryAction().doAction(0):
+            print("chosen", flush=True)
         pyatspi.Registry.stop()
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     GLib.timeout_add_seconds(STEP_TIMEOUT, pyatspi.Registry.stop)
@@ -162,38 +203,43 @@ def print_focused_menu():
     pyatspi.Registry.start()
 
 
-def open_menu(app, name):
-    """Right-clicks the file `name` and returns the menu's items, a list of
-    points per name: Down gives its first item the focus."""
-    watcher = subprocess.Popen([sys.executable, __file__, "--print-focused-menu"], stdout=subprocess.PIPE, text=True)
+def choose_in_menu(app, name, from_left, item, missing, screenshot=None):
+    """Right-clicks the file `name`, checks that the menu shows `item` once
+    and no item named `missing`, saves the screen to screenshot if given,
+    and chooses `item`. Down gives the menu's first item the focus."""
+    watcher = subprocess.Popen([sys.executable, __file__, "--serve-focused-menu"],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    # The watcher's answers are read as they come; one that hangs is ended.
+    deadline = threading.Timer(2 * STEP_TIMEOUT, watcher.kill)
+    deadline.start()
     try:
         if watcher.stdout.readline() != "ready\n":
             raise Failure("the menu's watcher did not start")
-        click(wait_for(f"row of {name}", lambda: file_row(app, name)), button=3)
+        click(wait_for(f"row of {name}", lambda: file_row(app, name, from_left)), button=3)
         time.sleep(0.5)
         subprocess.run(["xdotool", "key", "Down"], check=True)
-        lines = watcher.communicate(timeout=STEP_TIMEOUT + 5)[0].splitlines()
+        items = []
+        for line in watcher.stdout:
+            if line == "end\n":
+                break
+            items.append(line.rstrip("\n"))
+        else:
+            raise Failure(f"no menu for {name}")
+        if items.count(item) != 1:
+            raise Failure(f"the menu of {name} shows '{item}' {items.count(item)} times; its items: {', '.join(items)}")
+        if missing in items:
+            raise Failure(f"the menu of {name} shows '{missing}' too")
+        if screenshot:
+            subprocess.run(["import", "-window", "root", screenshot], check=True)
+        watcher.stdin.write(item + "\n")
+        watcher.stdin.flush()
+        if watcher.stdout.readline() != "chosen\n":
+            raise Failure(f"'{item}' could not be chosen")
     finally:
+        deadline.cancel()
         if watcher.poll() is None:
             watcher.kill()
-            watcher.wait()
-    items = {}
-    for line in lines:
-        x, y, item = line.split(" ", 2)
-        items.setdefault(item, []).append((int(x), int(y)))
-    if not items:
-        raise Failure(f"no menu for {name}")
-    return items
-
-
-def choose(items, name, missing):
-    """Clicks the menu item `name`, having checked that the menu shows it
-    once and shows no item named missing."""
-    if len(items.get(name, [])) != 1:
-        raise Failure(f"the menu shows '{name}' {len(items.get(name, []))} times; its items: {', '.join(items)}")
-    if missing in items:
-        raise Failure(f"the menu shows '{missing}' too")
-    click(items[name][0])
+        watcher.wait()
 
 
 def boxes():
@@ -218,7 +264,7 @@ def close_box(expected_names):
     ok = [node for node in descendants(box) if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "OK"]
     if len(ok) != 1:
         raise Failure("the box has no OK button")
-    click(point_in(ok[0]))
+    ok[0].queryAction().doAction(0)
     wait_for("box to close", lambda: not boxes())
 
 
@@ -227,7 +273,7 @@ def written(folder, name):
     return wait_for(f"file {name}", lambda: os.path.isfile(path) and os.path.getsize(path) > 0)
 
 
-def try_file_manager(label, command, prepare, logs, screenshot):
+def try_file_manager(label, command, prepare, from_left, logs, screenshot, failure_screen):
     home = os.environ["HOME"]
     folder = os.path.join(home, label.replace(" ", "-"))
     shutil.rmtree(folder, ignore_errors=True)
@@ -248,32 +294,32 @@ def try_file_manager(label, command, prepare, logs, screenshot):
     try:
         try:
             app = wait_for("window", lambda: next(
-                (app for app in applications() if app is not None and file_row(app, "notes.txt")), None),
+                (app for app in applications() if app is not None and file_row(app, "notes.txt", from_left)), None),
                 timeout=START_TIMEOUT)
         except Failure as failure:
             status = process.poll()
             raise CouldNotStart(f"{failure}" + (f"; it ended with status {status}" if status is not None else "")
-                                + f"; see {log.name}")
+                                + f"; see {log.name} and {failure_screen}")
 
-        choose(open_menu(app, "notes.txt"), ENCRYPT, DECRYPT)
+        choose_in_menu(app, "notes.txt", from_left, ENCRYPT, DECRYPT)
         written(folder, "notes.txt_coded")
         close_box(["notes.txt"])
 
-        items = open_menu(app, "report.txt_coded")
-        if screenshot:
-            subprocess.run(["import", "-window", "root", screenshot], check=True)
-        choose(items, DECRYPT, None)
+        choose_in_menu(app, "report.txt_coded", from_left, DECRYPT, None, screenshot)
         written(folder, "report.txt_coded_decoded")
         close_box(["report.txt_coded"])
 
-        click(wait_for("row of letter.txt", lambda: file_row(app, "letter.txt")))
-        click(wait_for("row of notes.txt", lambda: file_row(app, "notes.txt")), modifier="ctrl")
-        choose(open_menu(app, "notes.txt"), ENCRYPT, DECRYPT)
+        click(wait_for("row of letter.txt", lambda: file_row(app, "letter.txt", from_left)))
+        click(wait_for("row of notes.txt", lambda: file_row(app, "notes.txt", from_left)), modifier="ctrl")
+        choose_in_menu(app, "notes.txt", from_left, ENCRYPT, DECRYPT)
         written(folder, "letter.txt_coded")
         close_box(["letter.txt", "notes.txt"])
         time.sleep(1)
         if boxes():
             raise Failure("two files selected ended in more than one box")
+    except (Failure, CouldNotStart):
+        subprocess.run(["import", "-window", "root", failure_screen])
+        raise
     finally:
         os.killpg(process.pid, 15)
         process.wait(timeout=STEP_TIMEOUT)
@@ -282,28 +328,38 @@ def try_file_manager(label, command, prepare, logs, screenshot):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--print-focused-menu", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--serve-focused-menu", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--logs", default=".", help="the folder for the file managers' output")
     parser.add_argument("--screenshot", help="where to save the screen showing the first file manager's menu of a coded file")
     parser.add_argument("names", nargs="*", metavar="FILE MANAGER", help=", ".join(FILE_MANAGERS))
     arguments = parser.parse_args()
-    if arguments.print_focused_menu:
-        print_focused_menu()
+    if arguments.serve_focused_menu:
+        serve_focused_menu()
         return 0
     unknown = set(arguments.names) - set(FILE_MANAGERS)
     if unknown:
         parser.error(f"no file manager {', '.join(sorted(unknown))}")
+    # Accessibility on, as a screen reader turns it on: some programs ask the
+    # bus before they offer their windows to it, and its registry running
+    # before any starts, as Qt programs register only once.
+    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                    "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"],
+                   check=True, stdout=subprocess.DEVNULL)
+    applications()
     failed = False
     for index, label in enumerate(arguments.names or FILE_MANAGERS):
         start = time.monotonic()
-        command, prepare = FILE_MANAGERS[label]
+        command, prepare, from_left = FILE_MANAGERS[label]
+        # The screen as it was when a file manager failed, for a look afterwards.
+        failure_screen = os.path.join(arguments.logs, f"{label.replace(' ', '-')}-failure.png")
         try:
-            try_file_manager(label, command, prepare, arguments.logs, arguments.screenshot if index == 0 else None)
+            try_file_manager(label, command, prepare, from_left, arguments.logs, arguments.screenshot if index == 0 else None,
+                             failure_screen)
             outcome = "passed"
         except CouldNotStart as reason:
             outcome, failed = f"could not start: {reason}", True
         except (Failure, subprocess.SubprocessError, OSError) as reason:
-            outcome, failed = f"FAILED: {reason}", True
+            outcome, failed = f"FAILED: {reason}; the screen: {failure_screen}", True
         print(f"check-file-managers: {label}: {outcome} ({time.monotonic() - start:.0f} s)", flush=True)
     return 1 if failed else 0
 

@@ -32,12 +32,18 @@ cleanup() {
   local pids
   pids=$(ps -u "$user" -o pid= 2>/dev/null || true)
   [[ -z $pids ]] || kill -KILL $pids 2>/dev/null || true
+  for _ in {1..50}; do
+    ps -u "$user" >/dev/null 2>&1 || break
+    sleep 0.1
+  done
   userdel "$user" 2>/dev/null || true
   rm -rf "$home"
   DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq morvekcodec >/dev/null || true
 }
 trap cleanup EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
+# A user left by a run that was killed goes first.
+! id "$user" >/dev/null 2>&1 || userdel "$user"
 useradd --home-dir "$home" --no-create-home --shell /bin/bash "$user"
 chown "$user:" "$home"
 # What the file managers and the session print, kept for a look after a failure.
