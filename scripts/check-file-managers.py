@@ -23,7 +23,7 @@ from gi.repository import GLib
 
 ENCRYPT = "Encrypt with MorvekCoDec"
 DECRYPT = "Decrypt with MorvekCoDec"
-START_TIMEOUT = 60
+START_TIMEOUT = 40
 STEP_TIMEOUT = 20
 
 
@@ -273,6 +273,34 @@ def written(folder, name):
     return wait_for(f"file {name}", lambda: os.path.isfile(path) and os.path.getsize(path) > 0)
 
 
+def stop(process):
+    """Ends the file manager and what it started in its session."""
+    try:
+        os.killpg(process.pid, 15)
+    except ProcessLookupError:
+        pass
+    process.wait(timeout=STEP_TIMEOUT)
+
+
+def start_file_manager(command, log, from_left, failure_screen):
+    """Starts the file manager and returns its process and its application
+    on the accessibility bus, once that shows the folder's files. A Qt 5
+    program now and then never appears on the bus; it gets a second start."""
+    for _ in range(2):
+        process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            return process, wait_for("window", lambda: next(
+                (app for app in applications() if app is not None and file_row(app, "notes.txt", from_left)), None),
+                timeout=START_TIMEOUT)
+        except Failure as failure:
+            reason = str(failure)
+            if process.poll() is not None:
+                reason += f"; it ended with status {process.returncode}"
+            subprocess.run(["import", "-window", "root", failure_screen])
+            stop(process)
+    raise CouldNotStart(f"{reason}, twice; see {log.name} and {failure_screen}")
+
+
 def try_file_manager(label, command, prepare, from_left, logs, screenshot, failure_screen):
     home = os.environ["HOME"]
     folder = os.path.join(home, label.replace(" ", "-"))
@@ -290,17 +318,9 @@ def try_file_manager(label, command, prepare, from_left, logs, screenshot, failu
         raise CouldNotStart(f"{command[0]} is not installed")
     subprocess.run(prepare(home), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     log = open(os.path.join(logs, f"{label.replace(' ', '-')}.log"), "w")
-    process = subprocess.Popen(command + [folder], stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    process = None
     try:
-        try:
-            app = wait_for("window", lambda: next(
-                (app for app in applications() if app is not None and file_row(app, "notes.txt", from_left)), None),
-                timeout=START_TIMEOUT)
-        except Failure as failure:
-            status = process.poll()
-            raise CouldNotStart(f"{failure}" + (f"; it ended with status {status}" if status is not None else "")
-                                + f"; see {log.name} and {failure_screen}")
-
+        process, app = start_file_manager(command + [folder], log, from_left, failure_screen)
         choose_in_menu(app, "notes.txt", from_left, ENCRYPT, DECRYPT)
         written(folder, "notes.txt_coded")
         close_box(["notes.txt"])
@@ -321,8 +341,8 @@ def try_file_manager(label, command, prepare, from_left, logs, screenshot, failu
         subprocess.run(["import", "-window", "root", failure_screen])
         raise
     finally:
-        os.killpg(process.pid, 15)
-        process.wait(timeout=STEP_TIMEOUT)
+        if process:
+            stop(process)
         log.close()
 
 

@@ -38,26 +38,26 @@ cleanup() {
   done
   userdel "$user" 2>/dev/null || true
   rm -rf "$home"
-  DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq morvekcodec >/dev/null || true
+  DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq morvekcodec >>"$logs/apt.log" 2>&1 || true
 }
+# What apt, the session and the file managers print, kept for a look
+# after a failure.
+logs=$(realpath "$build")/file-manager-logs
+rm -rf "$logs"
+mkdir "$logs"
 trap cleanup EXIT
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >"$logs/apt.log" 2>&1 ||
+  fail "installing $deb failed: see $logs/apt.log"
 # A user left by a run that was killed goes first.
 ! id "$user" >/dev/null 2>&1 || userdel "$user"
 useradd --home-dir "$home" --no-create-home --shell /bin/bash "$user"
-chown "$user:" "$home"
-# What the file managers and the session print, kept for a look after a failure.
-logs="$build/file-manager-logs"
-rm -rf "$logs"
-mkdir "$logs"
-chown "$user:" "$logs"
-arguments=(--logs "$(realpath "$logs")")
+chown "$user:" "$home" "$logs"
+arguments=(--logs "$logs")
+screenshot=""
 while (($#)); do
   if [[ $1 == --screenshot && $# -gt 1 ]]; then
-    screenshot=$(realpath -m "$2")
-    touch "$screenshot"
-    chown "$user:" "$screenshot"
-    arguments+=(--screenshot "$screenshot")
+    screenshot=$2
+    arguments+=(--screenshot "$logs/menu.png")
     shift 2
   else
     arguments+=("$1")
@@ -69,6 +69,7 @@ done
 # Qt, so that the menus and boxes can be read.
 runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
   XDG_RUNTIME_DIR="$home/runtime" XDG_CURRENT_DESKTOP=X-Generic \
-  QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 GTK_A11Y=atspi NO_AT_BRIDGE=0 \
+  QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 GTK_A11Y=atspi \
   bash -c 'mkdir -m 700 "$XDG_RUNTIME_DIR" && exec xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" \
     dbus-run-session -- /usr/bin/python3 scripts/check-file-managers.py "$@"' bash "${arguments[@]}" 2>"$logs/session.log"
+[[ -z $screenshot ]] || cp "$logs/menu.png" "$screenshot"
