@@ -360,12 +360,11 @@ def main():
     if unknown:
         parser.error(f"no file manager {', '.join(sorted(unknown))}")
     # Accessibility on, as a screen reader turns it on: some programs ask the
-    # bus before they offer their windows to it, and its registry running
-    # before any starts, as Qt programs register only once.
+    # bus before they offer their windows to it. (Asking the bus for its
+    # applications before a Qt 5 program starts keeps that one off it.)
     subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
                     "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"],
                    check=True, stdout=subprocess.DEVNULL)
-    applications()
     failed = False
     for index, label in enumerate(arguments.names or FILE_MANAGERS):
         start = time.monotonic()
