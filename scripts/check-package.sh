@@ -2,7 +2,9 @@
 # Makes the Debian package from the build in ${1:-build}, checks it with
 # lintian, unpacks it into a scratch folder and checks what it holds: the
 # programs run from there, the manual page shows all of --help, the
-# AppStream metainfo is valid and the bash completion completes.
+# AppStream metainfo is valid, the bash completion completes, the file
+# managers' entries are valid and the coded type is known, with the decrypt
+# entry as its application and no entry any other type's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -24,14 +26,19 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 for file in bin/morvekcodec bin/morvekcodec-cli bin/morvekcodec-filemanager \
-    share/applications/morvekcodec.desktop share/icons/hicolor/32x32/apps/morvekcodec.png \
-    share/applications/morvekcodec-encrypt.desktop share/applications/morvekcodec-decrypt.desktop \
-    share/kio/servicemenus/morvekcodec.desktop share/man/man1/morvekcodec-filemanager.1.gz \
-    share/metainfo/org.example.morvekcodec.metainfo.xml \
+    share/applications/morvekcodec.desktop share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/morvekcodec.png \
+    share/mime/packages/morvekcodec.xml \
+    share/{applications,Thunar/sendto,kio/servicemenus,file-manager/actions}/morvekcodec-{encrypt,decrypt}.desktop \
+    share/nemo/actions/morvekcodec-{encrypt,decrypt}.nemo_action share/nautilus-python/extensions/morvekcodec.py \
+    share/man/man1/morvekcodec-filemanager.1.gz share/metainfo/org.example.morvekcodec.metainfo.xml \
     share/man/man1/morvekcodec-cli.1.gz share/man/man1/morvekcodec.1.gz \
     share/bash-completion/completions/morvekcodec-cli \
     share/doc/morvekcodec/copyright share/doc/morvekcodec/changelog.gz; do
   [[ -f $root/usr/$file ]] || fail "the package lacks /usr/$file"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  shown=$(identify -format %wx%h "$root/usr/share/icons/hicolor/${size}x$size/apps/morvekcodec.png")
+  [[ $shown == "${size}x$size" ]] || fail "the ${size}x$size icon is $shown"
 done
 
 cli="$root/usr/bin/morvekcodec-cli"
@@ -75,12 +82,15 @@ expect_completion "--quiet" "encrypt" "--qu"
 expect_completion "--stdout" "-q" "test" "--s"
 expect_completion "files" "encrypt" "ph"
 expect_completion "files" "decrypt" "--" "-"
-# Every desktop file is valid. The file manager's entries, started as a
-# file manager starts them, write the output and then wait in their box,
-# which an offscreen screen leaves open until the time is up.
-for entry in "$root"/usr/share/applications/*.desktop "$root"/usr/share/kio/servicemenus/*.desktop; do
+# Every desktop file is valid; the file-manager actions and Nemo's are in
+# forms of their own, which scripts/check-file-managers.sh tries in the
+# file managers themselves, as it does GNOME Files' extension.
+for entry in "$root"/usr/share/{applications,Thunar/sendto,kio/servicemenus}/*.desktop; do
   desktop-file-validate "$entry" || fail "$entry is no valid desktop file"
 done
+extension="$root/usr/share/nautilus-python/extensions/morvekcodec.py"
+python3 -c 'import sys; compile(open(sys.argv[1]).read(), sys.argv[1], "exec")' "$extension" ||
+  fail "$extension is no valid Python"
 work=$(mktemp -d)
 trap 'rm -rf "$root" "$work"' EXIT
 printf 'morvek' >"$work/report.txt"
@@ -95,4 +105,33 @@ for entry in encrypt:report.txt:report.txt_coded:$((4 + 48 * 6)) decrypt:report.
   [[ $(stat -c %s "$work/$output") == "$bytes" ]] || fail "'$exec_line' did not write $output"
 done
 cmp "$work/report.txt" "$work/report.txt_coded_decoded" || fail "the entries' round trip changed the file"
+
+# The coded type, with the package's files and the system's types alone
+# (no other application; GLib takes only entries whose program it finds),
+# as GLib's file managers see them.
+mkdir -p "$work/system" "$work/config"
+ln -s /usr/share/mime "$work/system/mime"
+in_package() {
+  env -u XDG_CURRENT_DESKTOP LC_ALL=C.UTF-8 XDG_DATA_HOME="$work/system" XDG_DATA_DIRS="$root/usr/share:$work/system" \
+    XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/config" PATH="$root/usr/bin:$PATH" "$@"
+}
+xmllint --noout "$root/usr/share/mime/packages/morvekcodec.xml"
+# What the triggers of shared-mime-info and desktop-file-utils do when the
+# package is installed.
+warnings=$(in_package update-mime-database "$root/usr/share/mime" 2>&1)
+[[ -z $warnings ]] || fail "update-mime-database: $warnings"
+in_package update-desktop-database "$root/usr/share/applications"
+coded_type=application/x-morvekcodec-coded
+shown=$(in_package gio info -a standard::content-type "$work/report.txt_coded" | sed -n 's/^ *standard::content-type: //p')
+[[ $shown == "$coded_type" ]] || fail "report.txt_coded is of type '$shown', not $coded_type"
+# The application that a double-click on a file of `type` starts, or "none".
+default_application() {
+  in_package gio mime "$1" | sed -n -e 's/^Default application for .*: //p' -e 's/^No default applications for .*/none/p'
+}
+for type in application/octet-stream text/plain application/pdf image/png application/zip application/x-executable inode/directory; do
+  shown=$(default_application "$type")
+  [[ $shown != morvekcodec* ]] || fail "$shown is the default application of $type"
+done
+shown=$(default_application "$coded_type")
+[[ $shown == morvekcodec-decrypt.desktop ]] || fail "the default application of $coded_type is '$shown'"
 echo "check-package: $deb is sound"

@@ -13,20 +13,23 @@ program=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-
 # The tests, the benchmarks and the fuzz target, plainly and with the sanitizers.
 tests=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev util-linux)
 # The Debian package, made and checked.
-debian_package=(help2man dpkg-dev lintian appstream man-db bsdextrautils desktop-file-utils)
+debian_package=(help2man dpkg-dev lintian appstream man-db bsdextrautils desktop-file-utils libxml2-utils libglib2.0-bin shared-mime-info imagemagick)
+# The file managers whose menus scripts/check-file-managers.sh tries, the
+# session and accessibility buses it reads them through, and the clicks.
+file_managers=(nemo pcmanfm-qt dolphin nautilus python3-nautilus dbus-x11 at-spi2-core python3-pyatspi xdotool)
 # The Windows programs, cross-built, run under Wine in both architectures
 # (wine32:i386 is the 32-bit half), and their zips and installers.
 windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 wine32:i386 googletest unzip wixl)
-# The pictures of the docs: the screenshots and the icon.
-pictures=(imagemagick twm xdotool)
+# The pictures of the docs: the screenshots and the icon (with ImageMagick, above).
+pictures=(twm)
 
 case "${1:-}" in
 program)
   packages=("${program[@]}") for_windows=false
   ;;
 "")
-  packages=("${program[@]}" "${tests[@]}" "${debian_package[@]}" "${windows[@]}" "${pictures[@]}") for_windows=true
+  packages=("${program[@]}" "${tests[@]}" "${debian_package[@]}" "${file_managers[@]}" "${windows[@]}" "${pictures[@]}") for_windows=true
   ;;
 *)
   echo "usage: install-deps.sh [program]" >&2

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Installs what is missing, then builds and runs every test, plainly and
 # under AddressSanitizer and UndefinedBehaviorSanitizer; makes and checks
-# the Debian package; cross-builds the Windows programs for 64-bit and
-# 32-bit Windows, runs their tests under Wine and makes their downloads.
+# the Debian package, and its entries in real file managers; cross-builds
+# the Windows programs for 64-bit and 32-bit Windows, runs their tests
+# under Wine and makes their downloads.
 # Warnings are errors here. Each stage's time is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,7 @@ stage install-deps scripts/install-deps.sh
 stage build scripts/build.sh build -DMORVEK_WERROR=ON -DBUILD_TESTING=ON
 stage test ctest --test-dir build --output-on-failure -j 2
 stage package scripts/check-package.sh build
+stage file-managers scripts/check-file-managers.sh build
 
 stage build-sanitize scripts/build.sh build-sanitize -DMORVEK_WERROR=ON -DMORVEK_SANITIZE=ON
 stage test-sanitize env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
