@@ -3,10 +3,14 @@ display and session bus that scripts/check-file-managers.sh gives it: in a
 folder of the file manager's own, a right-click on a text file must show
 "Encrypt with MorvekCoDec" once and no decrypt entry, on a coded file
 "Decrypt with MorvekCoDec" once; choosing either writes its output and ends
-in a box, and two files selected end in one box that names both. The
-menus and boxes are read through the accessibility bus, the clicks are
-xdotool's. Prints a line per file manager; the exit status is 1 when any
-failed or could not start.
+in a box, and two files selected end in one box that names both. First,
+without a file manager, the progress window of a long encrypt must name its
+bar "Encrypting" for a screen reader, and its Cancel must end the program
+with no output left. The menus, bars and boxes are read through the
+accessibility bus, the clicks are xdotool's. Prints a line per file manager;
+one that cannot be started on this display is reported as such and passed
+over; the exit status is 1 when any check failed, or when no file manager
+could be started at all.
 
 Usage: check-file-managers.py [--logs FOLDER] [--screenshot FILE] [FILE MANAGER...]"""
 
@@ -70,7 +74,8 @@ FILE_MANAGERS = {
     "Nemo": (["nemo", "--no-desktop"], lambda home: settings("org.nemo.preferences", "default-folder-viewer", "list-view"),
              15),
     "PCManFM-Qt": (["pcmanfm-qt"], pcmanfm_qt_settings, 15),
-    "Dolphin": (["dolphin", "--new-window"], dolphin_settings, None),
+    # Dolphin's row spans the whole view, its icon's room before the name.
+    "Dolphin": (["dolphin", "--new-window"], dolphin_settings, 150),
     "GNOME Files": (["nautilus", "--new-window"],
                     lambda home: settings("org.gnome.nautilus.preferences", "default-folder-viewer", "list-view"), 15),
 }
@@ -301,6 +306,13 @@ def start_file_manager(command, log, from_left, failure_screen):
     raise CouldNotStart(f"{reason}, twice; see {log.name} and {failure_screen}")
 
 
+def settled(app, name, from_left):
+    """Waits until the file manager shows the new file `name`, and a moment
+    more, so that the rows have stopped moving before the next click."""
+    wait_for(f"row of {name}", lambda: file_row(app, name, from_left))
+    time.sleep(1)
+
+
 def try_file_manager(label, command, prepare, from_left, logs, screenshot, failure_screen):
     home = os.environ["HOME"]
     folder = os.path.join(home, label.replace(" ", "-"))
@@ -324,10 +336,12 @@ def try_file_manager(label, command, prepare, from_left, logs, screenshot, failu
         choose_in_menu(app, "notes.txt", from_left, ENCRYPT, DECRYPT)
         written(folder, "notes.txt_coded")
         close_box(["notes.txt"])
+        settled(app, "notes.txt_coded", from_left)
 
         choose_in_menu(app, "report.txt_coded", from_left, DECRYPT, None, screenshot)
         written(folder, "report.txt_coded_decoded")
         close_box(["report.txt_coded"])
+        settled(app, "report.txt_coded_decoded", from_left)
 
         click(wait_for("row of letter.txt", lambda: file_row(app, "letter.txt", from_left)))
         click(wait_for("row of notes.txt", lambda: file_row(app, "notes.txt", from_left)), modifier="ctrl")
@@ -344,6 +358,38 @@ def try_file_manager(label, command, prepare, from_left, logs, screenshot, failu
         if process:
             stop(process)
         log.close()
+
+
+def check_progress_window(logs):
+    """A long encrypt through the program itself: its progress bar is named
+    as a screen reader reads it, and Cancel ends it with nothing left."""
+    source = os.path.join(os.environ["HOME"], "long.bin")
+    with open(source, "wb") as data:
+        data.write(os.urandom(64 << 20))
+    with open(os.path.join(logs, "progress-window.log"), "w") as log:
+        process = subprocess.Popen(["morvekcodec-filemanager", "encrypt", source], stdout=log, stderr=subprocess.STDOUT)
+        try:
+            def bars():
+                return [node for app in applications() if app is not None and app.name == "morvekcodec-filemanager"
+                        for node in descendants(app) if node.getRole() == pyatspi.ROLE_PROGRESS_BAR]
+            bar = wait_for("progress bar of morvekcodec-filemanager", bars)
+            if len(bar) != 1 or bar[0].name != "Encrypting":
+                raise Failure(f"the progress bars are named {[node.name for node in bar]}, not 'Encrypting'")
+            window = bar[0].parent
+            cancel = [node for node in descendants(window)
+                      if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "Cancel"]
+            if len(cancel) != 1:
+                raise Failure("the progress window has no Cancel button")
+            cancel[0].queryAction().doAction(0)
+            status = process.wait(timeout=STEP_TIMEOUT)
+            if status != 1 or os.path.exists(source + "_coded"):
+                raise Failure(f"after Cancel the program ended with {status}, the output "
+                              f"{'left' if os.path.exists(source + '_coded') else 'gone'}")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            os.remove(source)
 
 
 def main():
@@ -365,7 +411,13 @@ def main():
     subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
                     "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"],
                    check=True, stdout=subprocess.DEVNULL)
-    failed = False
+    started = 0
+    try:
+        check_progress_window(arguments.logs)
+        outcome, failed = "passed", False
+    except (Failure, subprocess.SubprocessError, OSError) as reason:
+        outcome, failed = f"FAILED: {reason}", True
+    print(f"check-file-managers: the progress window: {outcome}", flush=True)
     for index, label in enumerate(arguments.names or FILE_MANAGERS):
         start = time.monotonic()
         command, prepare, from_left = FILE_MANAGERS[label]
@@ -375,12 +427,16 @@ def main():
             try_file_manager(label, command, prepare, from_left, arguments.logs, arguments.screenshot if index == 0 else None,
                              failure_screen)
             outcome = "passed"
+            started += 1
         except CouldNotStart as reason:
-            outcome, failed = f"could not start: {reason}", True
+            outcome = f"could not start, passed over: {reason}"
         except (Failure, subprocess.SubprocessError, OSError) as reason:
             outcome, failed = f"FAILED: {reason}; the screen: {failure_screen}", True
+            started += 1
         print(f"check-file-managers: {label}: {outcome} ({time.monotonic() - start:.0f} s)", flush=True)
-    return 1 if failed else 0
+    if started == 0:
+        print("check-file-managers: no file manager could be started", flush=True)
+    return 1 if failed or started == 0 else 0
 
 
 if __name__ == "__main__":

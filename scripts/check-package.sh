@@ -82,10 +82,12 @@ expect_completion "--quiet" "encrypt" "--qu"
 expect_completion "--stdout" "-q" "test" "--s"
 expect_completion "files" "encrypt" "ph"
 expect_completion "files" "decrypt" "--" "-"
-# Every desktop file is valid; the file-manager actions and Nemo's are in
-# forms of their own, which scripts/check-file-managers.sh tries in the
-# file managers themselves, as it does GNOME Files' extension.
-for entry in "$root"/usr/share/{applications,Thunar/sendto,kio/servicemenus}/*.desktop; do
+# Every desktop file is valid; KDE's service menus (a service with actions,
+# which Dolphin wants and the freedesktop validator refuses), the
+# file-manager actions and Nemo's are in forms of their own, which
+# scripts/check-file-managers.sh tries in the file managers themselves, as
+# it does GNOME Files' extension.
+for entry in "$root"/usr/share/{applications,Thunar/sendto}/*.desktop; do
   desktop-file-validate "$entry" || fail "$entry is no valid desktop file"
 done
 extension="$root/usr/share/nautilus-python/extensions/morvekcodec.py"

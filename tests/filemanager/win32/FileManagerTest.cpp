@@ -142,37 +142,41 @@ TEST_F(FileManagerTest, CancelBeforeTheOutputIsOpenedLeavesAnEarlierOutputAsItWa
     EXPECT_EQ(ReadBytes(held.output), Bytes({1, 2, 3}));
 }
 
-TEST_F(FileManagerTest, CancelInTheFinalSyncKeepsThatFileAndCancelsTheRest) {
+// Cancel in a selection of a held file and a small one: during the held
+// file's final sync, when it comes first, or while it is read, second.
+struct SelectionCase {
+    const char* name;
+    bool heldFirst;
+    FileCall heldAt;
+    int occurrence;  // a small file is read in one call
+};
+
+class FileManagerSelectionCancelTest : public FileManagerTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(FileManagerSelectionCancelTest, KeepsWhatWasDoneAndCancelsTheRest) {
+    const SelectionCase& selection = GetParam();
     const std::string small = dir_.File("small.txt");
     WriteBytes(small, RandomBytes(10, 10));
-    filemanager_tests::HeldCommand held(dir_, true, FileCall::Sync, 1);
+    filemanager_tests::HeldCommand held(dir_, true, selection.heldAt, selection.occurrence);
+    const std::string& done = selection.heldFirst ? held.source : small;
+    const std::string& cancelled = selection.heldFirst ? small : held.source;
     ModalDriver driver;
     CancelThenRelease(driver, held);
     driver.CloseBox();
-    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", held.source, small}, held.Files()), 1);
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", done, cancelled}, held.Files()), 1);
     ExpectNothingUnexpected(driver);
     ASSERT_EQ(driver.boxes.size(), 1u);
     EXPECT_EQ(driver.boxes[0].text,
-              L"Файл " + Wide(held.source) + kSuccessEncrypted + L"\n" + Wide(small) + L": Cancelled");
-    EXPECT_EQ(Contents(held.output).value_or(Bytes()).size(), commands::coded::CodedLength(held.before.size()));
-    EXPECT_FALSE(Exists(small + "_coded"));
+              L"Файл " + Wide(done) + kSuccessEncrypted + L"\n" + Wide(cancelled) + L": Cancelled");
+    // A file whose final sync had begun is whole on the disk.
+    EXPECT_EQ(Contents(done + "_coded").value_or(Bytes()).size(),
+              commands::coded::CodedLength(ReadBytes(done).size()));
+    EXPECT_FALSE(Exists(cancelled + "_coded"));
 }
 
-TEST_F(FileManagerTest, CancelDuringTheSecondFileListsBoth) {
-    const std::string small = dir_.File("small.txt");
-    WriteBytes(small, RandomBytes(10, 11));
-    // A small file is read in one call: the second file's second read.
-    filemanager_tests::HeldCommand held(dir_, true, FileCall::Read, 3);
-    ModalDriver driver;
-    CancelThenRelease(driver, held);
-    driver.CloseBox();
-    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", small, held.source}, held.Files()), 1);
-    ExpectNothingUnexpected(driver);
-    ASSERT_EQ(driver.boxes.size(), 1u);
-    EXPECT_EQ(driver.boxes[0].text,
-              L"Файл " + Wide(small) + kSuccessEncrypted + L"\n" + Wide(held.source) + L": Cancelled");
-    EXPECT_TRUE(Exists(small + "_coded"));
-    EXPECT_FALSE(Exists(held.output));
-}
+INSTANTIATE_TEST_SUITE_P(Moments, FileManagerSelectionCancelTest,
+                         ::testing::Values(SelectionCase{"inTheFirstFilesFinalSync", true, FileCall::Sync, 1},
+                                           SelectionCase{"duringTheSecondFile", false, FileCall::Read, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

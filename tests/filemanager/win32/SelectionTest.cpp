@@ -207,10 +207,6 @@ TEST_F(SelectionTest, LaterSelectionsAndOtherCommandsAreJobsOfTheirOwn) {
 // Wine, whose drive Z: is the Unix root.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc > 1) {
-        std::string path = argv[1];
-        if (path.starts_with('/')) path = "Z:" + path;
-        programFile = std::filesystem::path(Wide(path)).make_preferred();
-    }
+    if (argc > 1) programFile = WindowsPathOf(argv[1]);
     return RUN_ALL_TESTS();
 }

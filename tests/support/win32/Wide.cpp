@@ -12,4 +12,8 @@ std::wstring Wide(const std::string& utf8) {
     return *wide;
 }
 
+std::filesystem::path WindowsPathOf(const std::string& path) {
+    return std::filesystem::path(Wide(path.starts_with('/') ? "Z:" + path : path)).make_preferred();
+}
+
 }  // namespace testing_support
