@@ -29,7 +29,7 @@ program)
   packages=("${program[@]}") for_windows=false
   ;;
 "")
-  packages=("${program[@]}" "${tests[@]}" "${debian_package[@]}" "${file_managers[@]}" "${windows[@]}" "${pictures[@]}") for_windows=true
+  packages=("${program[@]}" "${tests[@]}" "${debian_package[@]}" "${windows[@]}" "${pictures[@]}") for_windows=true
   ;;
 *)
   echo "usage: install-deps.sh [program]" >&2
@@ -45,14 +45,22 @@ if $for_windows && ! dpkg --print-foreign-architectures | grep -qx i386; then
   update=true
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
+# Those of the packages named that are not installed yet.
+missing() {
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || echo "$package"
+  done
+}
+mapfile -t missing < <(missing "${packages[@]}")
+# The file managers without what they recommend, as the check tries them:
+# a desktop's worth of programs that nothing here uses.
+mapfile -t missing_file_managers < <($for_windows && missing "${file_managers[@]}")
+if ((${#missing[@]} + ${#missing_file_managers[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
-  apt-get install -y "${missing[@]}"
+  ((${#missing[@]} == 0)) || apt-get install -y "${missing[@]}"
+  ((${#missing_file_managers[@]} == 0)) || apt-get install -y --no-install-recommends "${missing_file_managers[@]}"
 elif $update; then
   apt-get update
 fi
