@@ -321,10 +321,13 @@ def try_file_manager(label, command, prepare, from_left, logs, screenshot, failu
     for name in ("notes.txt", "letter.txt"):
         with open(os.path.join(folder, name), "w") as text:
             text.write(f"the text of {name}\n")
-    with open(os.path.join(folder, "report.txt"), "w") as text:
+    # The coded file sorts first and each output lands below the files still
+    # to be clicked, so that no row moves under a click: some file managers
+    # tell a row's old place for a while after the rows have moved.
+    with open(os.path.join(folder, "agenda.txt"), "w") as text:
         text.write("a report\n")
-    subprocess.run(["morvekcodec-cli", "-q", "encrypt", os.path.join(folder, "report.txt")], check=True)
-    os.remove(os.path.join(folder, "report.txt"))
+    subprocess.run(["morvekcodec-cli", "-q", "encrypt", os.path.join(folder, "agenda.txt")], check=True)
+    os.remove(os.path.join(folder, "agenda.txt"))
 
     if not shutil.which(command[0]):
         raise CouldNotStart(f"{command[0]} is not installed")
@@ -338,11 +341,6 @@ def try_file_manager(label, command, prepare, from_left, logs, screenshot, failu
         close_box(["notes.txt"])
         settled(app, "notes.txt_coded", from_left)
 
-        choose_in_menu(app, "report.txt_coded", from_left, DECRYPT, None, screenshot)
-        written(folder, "report.txt_coded_decoded")
-        close_box(["report.txt_coded"])
-        settled(app, "report.txt_coded_decoded", from_left)
-
         click(wait_for("row of letter.txt", lambda: file_row(app, "letter.txt", from_left)))
         click(wait_for("row of notes.txt", lambda: file_row(app, "notes.txt", from_left)), modifier="ctrl")
         choose_in_menu(app, "notes.txt", from_left, ENCRYPT, DECRYPT)
@@ -351,6 +349,10 @@ def try_file_manager(label, command, prepare, from_left, logs, screenshot, failu
         time.sleep(1)
         if boxes():
             raise Failure("two files selected ended in more than one box")
+
+        choose_in_menu(app, "agenda.txt_coded", from_left, DECRYPT, None, screenshot)
+        written(folder, "agenda.txt_coded_decoded")
+        close_box(["agenda.txt_coded"])
     except (Failure, CouldNotStart):
         subprocess.run(["import", "-window", "root", failure_screen])
         raise
