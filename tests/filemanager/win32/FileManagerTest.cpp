@@ -126,6 +126,14 @@ void CancelThenRelease(ModalDriver& driver, filemanager_tests::HeldCommand& held
                         [&held] {
                             SetFocus(ChildOfClass(ProgressWindow(), L"BUTTON"));
                             PressKey(VK_SPACE);
+                            // The key goes through the message queue: the
+                            // command goes on only once Cancel has taken
+                            // hold, which hides the window (ten seconds at most).
+                            for (int waited = 0; ProgressWindow() && waited < 10'000; waited += 10) {
+                                MSG message;
+                                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+                                Sleep(10);
+                            }
                             held.Release();
                         });
 }
