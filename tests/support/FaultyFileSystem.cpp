@@ -26,7 +26,7 @@ std::string CallName(FileCall call) {
     case FileCall::SyncAhead: return "syncAhead";
     case FileCall::SyncFolderEntry: return "syncFolderEntry";
     case FileCall::Close: return "close";
-    case FileCall::Remove: return "remove";
+    case FileCall::RemoveNewFile: return "removeNewFile";
     }
     return "?";
 }
@@ -254,9 +254,8 @@ int FaultyFileSystem::Close(rtl::FileHandle file) {
     return fault ? fault->code : code;
 }
 
-int FaultyFileSystem::Remove(const std::string& path) {
-    if (const Fault* fault = Enter(FileCall::Remove, path, 0)) return fault->code;
-    return Inner().Remove(path);
+int FaultyFileSystem::RemoveNewFile(rtl::FileHandle file) {
+    return PassOn(FileCall::RemoveNewFile, file, [&](rtl::FileSystem& real) { return real.RemoveNewFile(file); });
 }
 
 }  // namespace testing_support
