@@ -319,12 +319,13 @@ private slots:
         }
     }
 
-    // A command started after Cancel would seed the noise generator anew,
-    // as every encrypt does as it starts.
+    // Cancel in the first file's final sync, which that file outlives: no
+    // command starts after it. One that did would seed the noise generator
+    // anew, as every encrypt does as it starts.
     void noCommandStartsAfterCancel() {
         const std::string small = dir_->File("small.txt");
         WriteBytes(small, RandomBytes(10, 13));
-        filemanager_tests::HeldCommand held(*dir_, true);
+        filemanager_tests::HeldCommand held(*dir_, true, FileCall::Sync, 1);
         constexpr std::uint64_t kSeedAtCancel = 0xC0FFEE0000000001;
 
         ModalDriver driver;
@@ -332,11 +333,13 @@ private slots:
         driver.WhileWorking(held.output, [&] {
             CancelThenRelease(held, shown, [] { rtl::GlobalRandom().Seed(kSeedAtCancel); });
         });
+        driver.CloseBox();
         QCOMPARE(filemanager::RunFrontEnd({"encrypt", held.source, small}, held.Files()), 1);
         ExpectNothingUnexpected(driver);
-        QVERIFY(driver.boxes.empty());
+        QCOMPARE(driver.boxes.size(), 1u);
+        QCOMPARE(driver.boxes[0].text, "Файл " + Q(held.source) + kSuccessEncrypted + "\n" + Q(small) + ": Cancelled");
         QCOMPARE(rtl::GlobalRandom().SeedValue(), kSeedAtCancel);
-        QVERIFY(!Exists(held.output) && !Exists(small + "_coded"));
+        QVERIFY(!Exists(small + "_coded"));
     }
 
     // The window fails while the command runs, which it outlasts by far:
