@@ -73,4 +73,9 @@ int CancellingFileSystem::Close(rtl::FileHandle file) {
     return Inner().Close(file);
 }
 
+int CancellingFileSystem::CloseAndRemove(rtl::FileHandle file) {
+    emptied_.erase(file);
+    return Inner().CloseAndRemove(file);
+}
+
 }  // namespace commands

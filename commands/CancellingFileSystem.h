@@ -42,6 +42,7 @@ public:
     void StartWriteBack(rtl::FileHandle file, std::uint64_t offset, std::uint64_t length) override;
     int SyncAhead(rtl::FileHandle file) override;
     int Close(rtl::FileHandle file) override;
+    int CloseAndRemove(rtl::FileHandle file) override;
 
 private:
     bool Stopped() const { return cancellation_.Requested(); }

@@ -68,7 +68,7 @@ std::vector<ShownText> RunCancellable(const commands::Command& command, const st
 // close, the folder's sync, and the take-back's emptying and removal.
 bool PassesAfterCancel(FileCall call) {
     return call == FileCall::Status || call == FileCall::Close || call == FileCall::SyncFolderEntry ||
-           call == FileCall::Truncate || call == FileCall::RemoveNewFile;
+           call == FileCall::Truncate || call == FileCall::CloseAndRemove;
 }
 
 // The calls that reached the system after the one that `cancelAt` names,
@@ -224,7 +224,7 @@ TEST(CancelledOutputRemoval, ThatFailsLeavesTheOutputAndShowsNothing) {
     const std::string source = dir.File("data.bin");
     const std::string output = source + "_coded";
     WriteBytes(source, RandomBytes(kSourceBytes, 10));
-    FaultyFileSystem inner({{FileCall::RemoveNewFile, 1, FaultKind::Fail, rtl::io::kAccessDenied}});
+    FaultyFileSystem inner({{FileCall::CloseAndRemove, 1, FaultKind::Fail, rtl::io::kAccessDenied}});
     CommandLayers layers(inner);
     inner.BeforeCall(FileCall::Read, 3, [&] { layers.cancellation.Request(); });
 

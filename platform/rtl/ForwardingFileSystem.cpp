@@ -48,6 +48,6 @@ int ForwardingFileSystem::SyncFolderEntry(const std::string& path) { return inne
 
 int ForwardingFileSystem::Close(FileHandle file) { return inner_.Close(file); }
 
-int ForwardingFileSystem::RemoveNewFile(FileHandle file) { return inner_.RemoveNewFile(file); }
+int ForwardingFileSystem::CloseAndRemove(FileHandle file) { return inner_.CloseAndRemove(file); }
 
 }  // namespace rtl

@@ -331,10 +331,9 @@ void RecordFile::Abandon() {
     const FileHandle file = std::exchange(file_, kNoFile);
     const bool emptiedByCreate = !isStandardStream_ && status_.isRegular && createdPath_.empty();
     const int emptied = emptiedByCreate ? files_->Truncate(file, 0) : io::kSuccess;
-    // While it is still open: the file is found by the handle, not by its name.
-    const int removed = createdPath_.empty() ? io::kSuccess : files_->RemoveNewFile(file);
-    const int closed = files_->Close(file);
-    for (const int code : {emptied, removed, closed}) Check(code);
+    // Found through the handle, never by its name.
+    const int closed = createdPath_.empty() ? files_->Close(file) : files_->CloseAndRemove(file);
+    for (const int code : {emptied, closed}) Check(code);
 }
 
 }  // namespace rtl

@@ -117,7 +117,7 @@ public:
     // Closes the file and takes back what Create did to it, for a command
     // that was cancelled, always through the handle, so that it is the file
     // written, wherever its name leads by now: a file that Create made is
-    // removed (FileSystem::RemoveNewFile) from the folder it was made in,
+    // removed (FileSystem::CloseAndRemove) from the folder it was made in,
     // so that a link which led there stays, and a file moved onto its name
     // since stays too; an existing file that it emptied is emptied again.
     // Pending writes are dropped; a standard stream keeps what reached it.

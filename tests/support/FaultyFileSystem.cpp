@@ -26,7 +26,7 @@ std::string CallName(FileCall call) {
     case FileCall::SyncAhead: return "syncAhead";
     case FileCall::SyncFolderEntry: return "syncFolderEntry";
     case FileCall::Close: return "close";
-    case FileCall::RemoveNewFile: return "removeNewFile";
+    case FileCall::CloseAndRemove: return "closeAndRemove";
     }
     return "?";
 }
@@ -254,8 +254,18 @@ int FaultyFileSystem::Close(rtl::FileHandle file) {
     return fault ? fault->code : code;
 }
 
-int FaultyFileSystem::RemoveNewFile(rtl::FileHandle file) {
-    return PassOn(FileCall::RemoveNewFile, file, [&](rtl::FileSystem& real) { return real.RemoveNewFile(file); });
+int FaultyFileSystem::CloseAndRemove(rtl::FileHandle file) {
+    const Fault* fault = EnterOn(FileCall::CloseAndRemove, file);
+    {
+        const std::lock_guard lock(mutex_);
+        paths_.erase(file);
+        offsets_.erase(file);
+    }
+    if (fault) {
+        Inner().Close(file);
+        return fault->code;
+    }
+    return Inner().CloseAndRemove(file);
 }
 
 }  // namespace testing_support

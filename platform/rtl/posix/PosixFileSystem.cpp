@@ -126,6 +126,19 @@ struct NewFileEntry {
     std::string name;
 };
 
+// Removes `entry` while it is still the file open as `fd`. No call removes
+// an entry only if it is a given file: one renamed onto the name between
+// the look and the unlink would still go.
+int RemoveIfStillThere(int fd, const NewFileEntry& entry) {
+    struct stat written;
+    struct stat named;
+    if (::fstat(fd, &written) < 0) return LastCode();
+    if (::fstatat(entry.folder, entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) < 0)
+        return errno == ENOENT ? 0 : LastCode();
+    if (named.st_dev != written.st_dev || named.st_ino != written.st_ino) return 0;
+    return Calling([&] { return ::unlinkat(entry.folder, entry.name.c_str(), 0); });
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
     int OpenForReading(const std::string& path, FileHandle& file) override {
@@ -253,27 +266,17 @@ public:
         return ::close(Fd(file)) < 0 && errno != EINTR ? LastCode() : 0;
     }
 
-    // No call removes an entry only if it is a given file: between the look
-    // and the unlink, a file renamed onto the name would still go.
-    int RemoveNewFile(FileHandle file) override {
-        std::optional<NewFileEntry> entry;
-        {
-            const std::lock_guard lock(mutex_);
-            if (const auto found = newFiles_.find(Fd(file)); found != newFiles_.end()) entry = found->second;
-        }
-        if (!entry) return posix::CodeFromErrno(EBADF);
-        struct stat written;
-        struct stat named;
-        if (::fstat(Fd(file), &written) < 0) return LastCode();
-        if (::fstatat(entry->folder, entry->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) < 0)
-            return errno == ENOENT ? 0 : LastCode();
-        if (named.st_dev != written.st_dev || named.st_ino != written.st_ino) return 0;
-        return Calling([&] { return ::unlinkat(entry->folder, entry->name.c_str(), 0); });
+    int CloseAndRemove(FileHandle file) override {
+        const std::optional<NewFileEntry> entry = ForgetNewFile(Fd(file));
+        const int removed = entry ? RemoveIfStillThere(Fd(file), *entry) : posix::CodeFromErrno(EBADF);
+        if (entry) ::close(entry->folder);
+        const int closed = Close(file);
+        return removed ? removed : closed;
     }
 
 private:
     // Creates `path`, which must not exist, in its folder, which is kept
-    // for RemoveNewFile. Returns 0 or an errno value.
+    // for CloseAndRemove. Returns 0 or an errno value.
     int CreateExclusively(const std::string& path, mode_t permissions, int& fd) {
         const int folder = AgainWhenInterrupted(
             [&] { return ::open(ParentFolder(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });

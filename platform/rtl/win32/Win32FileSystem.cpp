@@ -19,12 +19,6 @@ namespace {
 // delete or rename it (no FILE_SHARE_DELETE). A program that holds the file
 // without sharing makes the open fail with ERROR_SHARING_VIOLATION, 32.
 constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
-// A new output is held with the right to delete it, so that a cancelled
-// command can take it back (RemoveNewFile); only an open that shares
-// deleting may then open it too. That open shares deleting, while the new
-// output's own handle, which does not, still keeps other programs from
-// deleting or renaming the file.
-constexpr DWORD kSharingWithADeleter = kSharing | FILE_SHARE_DELETE;
 
 // ReadFile and WriteFile take a 32-bit count.
 constexpr std::size_t kLargestTransfer = 1u << 30;
@@ -45,12 +39,8 @@ std::optional<std::wstring> WidePath(const std::string& path) {
 int Open(const std::string& path, DWORD access, DWORD disposition, FileHandle& file, bool* existed = nullptr) {
     const std::optional<std::wstring> wide = WidePath(path);
     if (!wide) return ERROR_INVALID_NAME;
-    const auto open = [&](DWORD sharing) {
-        return ::CreateFileW(wide->c_str(), access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    };
-    HANDLE handle = open(kSharing);
-    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION)
-        handle = open(kSharingWithADeleter);
+    const HANDLE handle =
+        ::CreateFileW(wide->c_str(), access, kSharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastCode();
     if (existed) *existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
     file = reinterpret_cast<FileHandle>(handle);
@@ -128,6 +118,19 @@ int StatusWithoutFileInformation(HANDLE file, bool isStandardStream, int error, 
     return 0;
 }
 
+// Marks the file that `file` is open on to be deleted as its last handle
+// closes, through a handle of its own with the right to delete it. Fails
+// where another program has the file open without sharing deleting.
+int DeleteWhenClosed(HANDLE file) {
+    const HANDLE deleting = ::ReOpenFile(file, DELETE, kSharing | FILE_SHARE_DELETE, 0);
+    if (deleting == INVALID_HANDLE_VALUE) return LastCode();
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const int code =
+        CodeIfFailed(::SetFileInformationByHandle(deleting, FileDispositionInfo, &disposition, sizeof disposition));
+    ::CloseHandle(deleting);
+    return code;
+}
+
 class Win32FileSystem final : public FileSystem {
 public:
     int OpenForReading(const std::string& path, FileHandle& file) override {
@@ -135,27 +138,15 @@ public:
     }
 
     // A new file gets the permissions that Windows gives every new file in
-    // its folder; the POSIX permission bits have no counterpart here. It is
-    // made with the right to delete it, which RemoveNewFile uses; an
-    // existing one is opened without, so that a program holding it need not
-    // share deleting.
+    // its folder; the POSIX permission bits have no counterpart here.
     int OpenForWriting(const std::string& path, unsigned, FileHandle& file, std::string& newEntry) override {
         // Writing only, so that a program that shares writing but not
         // reading is no obstacle; the attributes give the file's status.
-        constexpr DWORD writing = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
-        int code = Open(path, writing | DELETE, CREATE_NEW, file);
-        if (code != ERROR_FILE_EXISTS) {
-            if (code == 0) newEntry = path;
-            return code;
-        }
-        newEntry.clear();
-        code = Open(path, writing, OPEN_EXISTING, file);
-        if (code != ERROR_FILE_NOT_FOUND) return code;
-        // Gone again meanwhile, or a link that leads nowhere: made where it leads.
         bool existed = false;
-        code = Open(path, writing | DELETE, OPEN_ALWAYS, file, &existed);
-        if (code == 0 && !existed) newEntry = path;
-        return code;
+        if (const int code = Open(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, file, &existed))
+            return code;
+        newEntry = existed ? std::string() : path;
+        return 0;
     }
 
     int OpenStandardStream(StandardStream stream, FileHandle& file) override {
@@ -294,12 +285,18 @@ public:
         return CodeIfFailed(::CloseHandle(Handle(file)));
     }
 
-    // A delete disposition on the handle: the file it is open on goes as
-    // the last handle closes, whatever name it has by then.
-    int RemoveNewFile(FileHandle file) override {
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        return CodeIfFailed(
-            ::SetFileInformationByHandle(Handle(file), FileDispositionInfo, &disposition, sizeof disposition));
+    // Through handles on the file itself, never its name: the right to
+    // delete it is taken only once the command's handle, which shares no
+    // deleting, is closed, through a second handle that shares everything
+    // and so holds on to the same file meanwhile.
+    int CloseAndRemove(FileHandle file) override {
+        const HANDLE held = ::ReOpenFile(Handle(file), FILE_READ_ATTRIBUTES, kSharing | FILE_SHARE_DELETE, 0);
+        const int holdFailure = held == INVALID_HANDLE_VALUE ? LastCode() : 0;
+        const int closed = Close(file);
+        if (holdFailure) return holdFailure;
+        const int removed = DeleteWhenClosed(held);
+        ::CloseHandle(held);
+        return closed ? closed : removed;
     }
 
 private:
