@@ -126,6 +126,59 @@ struct NewFileEntry {
     std::string name;
 };
 
+// The new files still open, by descriptor, with where each was made. One
+// for the process, as the system's file system is.
+class NewFiles {
+public:
+    void Add(int fd, NewFileEntry entry) {
+        const std::lock_guard lock(mutex_);
+        entries_[fd] = std::move(entry);
+    }
+
+    std::optional<NewFileEntry> Forget(int fd) {
+        const std::lock_guard lock(mutex_);
+        const auto found = entries_.find(fd);
+        if (found == entries_.end()) return std::nullopt;
+        NewFileEntry entry = std::move(found->second);
+        entries_.erase(found);
+        return entry;
+    }
+
+private:
+    std::mutex mutex_;  // for what follows, which the commands' threads share
+    std::map<int, NewFileEntry> entries_;
+};
+
+NewFiles& TheNewFiles() {
+    static NewFiles files;
+    return files;
+}
+
+// Creates `path`, which must not exist, in its folder, which is kept for
+// CloseAndRemove. Returns 0 or an errno value.
+int CreateExclusively(const std::string& path, mode_t permissions, int& fd) {
+    const int folder =
+        AgainWhenInterrupted([&] { return ::open(ParentFolder(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    if (folder < 0) return errno;
+    const std::string name = NameInFolder(path);
+    if (const int error = OpenBlockingAt(folder, name, O_WRONLY | O_CREAT | O_EXCL, permissions, fd)) {
+        ::close(folder);
+        return error;
+    }
+    TheNewFiles().Add(fd, {folder, name});
+    return 0;
+}
+
+// Closes `fd`, and the folder kept for it if it is a new file. The folder
+// goes first: once the descriptor is closed, its number may be given to a
+// file opened on another thread.
+int CloseFile(int fd) {
+    if (const std::optional<NewFileEntry> entry = TheNewFiles().Forget(fd)) ::close(entry->folder);
+    // Linux releases the descriptor even when close reports an error, so it
+    // must not be retried.
+    return ::close(fd) < 0 && errno != EINTR ? LastCode() : 0;
+}
+
 // Removes `entry` while it is still the file open as `fd`. No call removes
 // an entry only if it is a given file: one renamed onto the name between
 // the look and the unlink would still go.
@@ -257,51 +310,15 @@ public:
         return result;
     }
 
-    int Close(FileHandle file) override {
-        // Let go of its folder first: once the descriptor is closed, its
-        // number may be given to a file opened on another thread.
-        if (const std::optional<NewFileEntry> entry = ForgetNewFile(Fd(file))) ::close(entry->folder);
-        // Linux releases the descriptor even when close reports an error,
-        // so it must not be retried.
-        return ::close(Fd(file)) < 0 && errno != EINTR ? LastCode() : 0;
-    }
+    int Close(FileHandle file) override { return CloseFile(Fd(file)); }
 
     int CloseAndRemove(FileHandle file) override {
-        const std::optional<NewFileEntry> entry = ForgetNewFile(Fd(file));
+        const std::optional<NewFileEntry> entry = TheNewFiles().Forget(Fd(file));
         const int removed = entry ? RemoveIfStillThere(Fd(file), *entry) : posix::CodeFromErrno(EBADF);
         if (entry) ::close(entry->folder);
-        const int closed = Close(file);
+        const int closed = CloseFile(Fd(file));
         return removed ? removed : closed;
     }
-
-private:
-    // Creates `path`, which must not exist, in its folder, which is kept
-    // for CloseAndRemove. Returns 0 or an errno value.
-    int CreateExclusively(const std::string& path, mode_t permissions, int& fd) {
-        const int folder = AgainWhenInterrupted(
-            [&] { return ::open(ParentFolder(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
-        if (folder < 0) return errno;
-        const std::string name = NameInFolder(path);
-        if (const int error = OpenBlockingAt(folder, name, O_WRONLY | O_CREAT | O_EXCL, permissions, fd)) {
-            ::close(folder);
-            return error;
-        }
-        const std::lock_guard lock(mutex_);
-        newFiles_[fd] = {folder, name};
-        return 0;
-    }
-
-    std::optional<NewFileEntry> ForgetNewFile(int fd) {
-        const std::lock_guard lock(mutex_);
-        const auto found = newFiles_.find(fd);
-        if (found == newFiles_.end()) return std::nullopt;
-        NewFileEntry entry = found->second;
-        newFiles_.erase(found);
-        return entry;
-    }
-
-    std::mutex mutex_;  // for what follows, which the commands' threads share
-    std::map<int, NewFileEntry> newFiles_;  // by descriptor, the new files still open
 };
 
 }  // namespace
