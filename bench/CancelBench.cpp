@@ -111,7 +111,9 @@ int main(int argc, char* argv[]) {
     const double windowed = SecondsFor([&] {
         vcl::TProgressWindow progress;
         for (const std::string& file : small)
-            filemanager::RunOnTaskThread(progress, [&] { RunToTheEnd(commands::EncryptCommand(), file); });
+            // Nothing to stop: should the window fail, the command runs to its end.
+            filemanager::RunOnTaskThread(
+                progress, [&] { RunToTheEnd(commands::EncryptCommand(), file); }, [] {});
     });
     std::printf("%d small files encrypted\n", kSmallFiles);
     std::printf("  through the progress window %7.3f s, one after the other %7.3f s: ratio %5.2f\n", windowed,

@@ -40,11 +40,18 @@ int CancellingFileSystem::ReadAt(rtl::FileHandle file, std::uint64_t offset, voi
     return Inner().ReadAt(file, offset, buffer, count, transferred);
 }
 
-// Once stopped, a status is refused too: the output's identity is what a
-// command checks just before it empties an existing output.
-int CancellingFileSystem::Status(rtl::FileHandle file, rtl::FileStatus& status) {
+int CancellingFileSystem::Seek(rtl::FileHandle file, std::uint64_t offset) {
     if (Stopped()) return kCancelledCode;
-    return Inner().Status(file, status);
+    return Inner().Seek(file, offset);
+}
+
+// Emptying a file again is the take-back's; the first emptying of an
+// earlier output is the command's, and no longer wanted once stopped.
+int CancellingFileSystem::Truncate(rtl::FileHandle file, std::uint64_t length) {
+    if (Stopped() && !(length == 0 && emptied_.contains(file))) return kCancelledCode;
+    const int code = Inner().Truncate(file, length);
+    if (code == 0 && length == 0) emptied_.insert(file);
+    return code;
 }
 
 int CancellingFileSystem::Sync(rtl::FileHandle file) {
@@ -59,6 +66,16 @@ void CancellingFileSystem::StartWriteBack(rtl::FileHandle file, std::uint64_t of
 int CancellingFileSystem::SyncAhead(rtl::FileHandle file) {
     if (Stopped()) return kCancelledCode;
     return Inner().SyncAhead(file);
+}
+
+int CancellingFileSystem::Close(rtl::FileHandle file) {
+    emptied_.erase(file);
+    return Inner().Close(file);
+}
+
+int CancellingFileSystem::CloseAndRemove(rtl::FileHandle file) {
+    emptied_.erase(file);
+    return Inner().CloseAndRemove(file);
 }
 
 }  // namespace commands

@@ -1,10 +1,17 @@
 // A file system layer that stops a command once its cancellation is
-// requested: from then on nothing more is opened, created, read, written or
-// forced to the disk, and each such call fails, so that the command ends at
-// its next block through its usual failure path. What the frame then does
-// to take back its output (emptying, closing, removing) still passes.
+// requested: from then on nothing more is opened, created, read, written,
+// positioned, emptied or forced to the disk, and each such call fails, so
+// that the command ends at its next call through its usual failure path.
+// What still passes: a status (it changes nothing, and lets a create that
+// was already under way hand its new file to the frame, which takes it
+// back), the folder's sync that ends a final sync already begun, closing,
+// and what the frame does to take its output back: removing a file the
+// command made, and emptying again a file that the command itself had
+// emptied before the request. A file the command had not yet emptied is
+// never emptied after it, so an earlier output stays as it was.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "commands/Cancellation.h"
@@ -29,15 +36,21 @@ public:
     int Write(rtl::FileHandle file, const void* buffer, std::size_t count, std::size_t& transferred) override;
     int ReadAt(rtl::FileHandle file, std::uint64_t offset, void* buffer, std::size_t count,
                std::size_t& transferred) override;
-    int Status(rtl::FileHandle file, rtl::FileStatus& status) override;
+    int Seek(rtl::FileHandle file, std::uint64_t offset) override;
+    int Truncate(rtl::FileHandle file, std::uint64_t length) override;
     int Sync(rtl::FileHandle file) override;
     void StartWriteBack(rtl::FileHandle file, std::uint64_t offset, std::uint64_t length) override;
     int SyncAhead(rtl::FileHandle file) override;
+    int Close(rtl::FileHandle file) override;
+    int CloseAndRemove(rtl::FileHandle file) override;
 
 private:
     bool Stopped() const { return cancellation_.Requested(); }
 
     const Cancellation& cancellation_;
+    // The open files that this layer let be emptied. Only the thread that
+    // owns a command's files empties and closes them.
+    std::set<rtl::FileHandle> emptied_;
 };
 
 }  // namespace commands

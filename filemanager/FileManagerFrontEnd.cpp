@@ -1,6 +1,8 @@
 #include "filemanager/FileManagerFrontEnd.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <system_error>
 
 #include "commands/Cancellation.h"
@@ -10,6 +12,7 @@
 #include "commands/ProgressFileSystem.h"
 #include "filemanager/Selection.h"
 #include "filemanager/TaskThread.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ProgressWindow.h"
 
@@ -29,10 +32,11 @@ vcl::TMsgDlgType BoxTypeOf(commands::MessageKind kind) {
 // Runs `command` on file `index` of `files` through `fileSystem`, with
 // layers of its own that `progress` follows, its bar over the whole
 // selection, and `cancellation` stops; nothing when it was cancelled before
-// it ended, its output then taken back by the frame.
+// it ended, its output then taken back by the frame. A failure of the
+// window stops the command as Cancel does and is the file's result.
 std::optional<FileResult> RunOne(const commands::Command& command, const std::vector<std::string>& files,
                                  std::size_t index, rtl::FileSystem& fileSystem, vcl::TProgressWindow& progress,
-                                 const commands::Cancellation& cancellation) {
+                                 commands::Cancellation& cancellation) {
     const std::string& file = files[index];
     commands::ProgressFileSystem followed(fileSystem);
     commands::CancellingFileSystem cancellable(followed, cancellation);
@@ -44,11 +48,21 @@ std::optional<FileResult> RunOne(const commands::Command& command, const std::ve
         return vcl::TProgress{heading, file,
                               (static_cast<double>(index) + followed.DoneFraction()) / static_cast<double>(files.size())};
     };
+    const auto fail = [&](const std::string& reason) {
+        window.ShowText(commands::kFatalErrorPrefix + reason, commands::MessageKind::Error);
+    };
     try {
-        RunOnTaskThread(progress, [&] { commands::RunCommand(command, cancellable, window, {}, &cancellation); });
+        RunOnTaskThread(
+            progress, [&] { commands::RunCommand(command, cancellable, window, {}, &cancellation); },
+            [&cancellation] { cancellation.Request(); });
     } catch (const std::system_error& failure) {
-        // No thread to run the command on (a process limit): it never began.
-        window.ShowText(commands::kFatalErrorPrefix + failure.code().message(), commands::MessageKind::Error);
+        // No thread to run the command on (a process limit), or a call of
+        // the window's that the system refused.
+        fail(failure.code().message());
+    } catch (const std::bad_alloc&) {
+        fail(rtl::EOutOfMemory().Message());
+    } catch (const std::exception& failure) {
+        fail(failure.what());
     }
     progress.OnProgress = nullptr;
     return window.Result();

@@ -4,13 +4,20 @@
 
 namespace filemanager {
 
-void RunOnTaskThread(vcl::TProgressWindow& progress, const std::function<void()>& task) {
+void RunOnTaskThread(vcl::TProgressWindow& progress, const std::function<void()>& task,
+                     const std::function<void()>& stop) {
     vcl::TTaskEnd ended;
     std::thread worker([&] {
         task();
         ended.Tell();
     });
-    progress.FollowUntil(ended);
+    try {
+        progress.FollowUntil(ended);
+    } catch (...) {
+        stop();
+        worker.join();
+        throw;
+    }
     worker.join();
 }
 

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "commands/CancellingFileSystem.h"
 #include "commands/CommandFrame.h"
 #include "commands/OrderedWriter.h"
 #include "commands/ProgressFileSystem.h"
 #include "platform/rtl/IoErrors.h"
+#include "tests/support/CodedFiles.h"
 #include "tests/support/FaultyFileSystem.h"
 #include "tests/support/ScriptedWindow.h"
 #include "tests/support/SystemCases.h"
@@ -62,19 +64,28 @@ std::vector<ShownText> RunCancellable(const commands::Command& command, const st
     return window.shown;
 }
 
+// Whether `call` is one that passes once Cancel is requested: a status, a
+// close, the folder's sync, and the take-back's emptying and removal.
+bool PassesAfterCancel(FileCall call) {
+    return call == FileCall::Status || call == FileCall::Close || call == FileCall::SyncFolderEntry ||
+           call == FileCall::Truncate || call == FileCall::CloseAndRemove;
+}
+
 // The calls that reached the system after the one that `cancelAt` names,
-// but for those that take the output back or only let go of a file.
+// but for those that pass after Cancel.
 std::vector<CallRecord> CallsAfterCancel(const std::vector<CallRecord>& calls, FileCall cancelAt, int occurrence) {
     std::vector<CallRecord> after;
     bool cancelled = false;
     for (const CallRecord& call : calls) {
-        if (cancelled && call.call != FileCall::Truncate && call.call != FileCall::Close &&
-            call.call != FileCall::Remove && call.call != FileCall::Seek)
-            after.push_back(call);
+        if (cancelled && !PassesAfterCancel(call.call)) after.push_back(call);
         if (call.call == cancelAt && call.occurrence == occurrence) cancelled = true;
     }
     return after;
 }
+
+// The calls that the decrypt's threads may have under way, past the gate,
+// as Cancel comes: one of each reader's and one of the writer's.
+std::size_t CallsInFlight(bool encrypt) { return encrypt ? 0 : commands::DecodeThreadCount() + 1; }
 
 class ProgressOfCommand : public ::testing::TestWithParam<CommandCase> {};
 
@@ -109,8 +120,7 @@ TEST_P(ProgressOfCommand, CancelStopsItAtOnceAndRemovesTheOutputItMade) {
     // Only calls that had passed before it may still arrive: none of the
     // encrypt, which works on one thread; one of each of the decrypt's.
     const std::vector<CallRecord> after = CallsAfterCancel(inner.Calls(), FileCall::Read, 3);
-    const std::size_t inFlight = GetParam().encrypt ? 0 : commands::DecodeThreadCount();
-    EXPECT_LE(after.size(), inFlight);
+    EXPECT_LE(after.size(), CallsInFlight(GetParam().encrypt));
     for (const CallRecord& call : after) EXPECT_NE(call.call, FileCall::OpenForWriting) << call.path;
 }
 
@@ -214,7 +224,7 @@ TEST(CancelledOutputRemoval, ThatFailsLeavesTheOutputAndShowsNothing) {
     const std::string source = dir.File("data.bin");
     const std::string output = source + "_coded";
     WriteBytes(source, RandomBytes(kSourceBytes, 10));
-    FaultyFileSystem inner({{FileCall::Remove, 1, FaultKind::Fail, rtl::io::kAccessDenied}});
+    FaultyFileSystem inner({{FileCall::CloseAndRemove, 1, FaultKind::Fail, rtl::io::kAccessDenied}});
     CommandLayers layers(inner);
     inner.BeforeCall(FileCall::Read, 3, [&] { layers.cancellation.Request(); });
 
@@ -225,5 +235,140 @@ TEST(CancelledOutputRemoval, ThatFailsLeavesTheOutputAndShowsNothing) {
     EXPECT_TRUE(Exists(output));
     EXPECT_EQ(inner.OpenHandles(), 0u);
 }
+
+// ---- Cancel just as each call of the command starts ----
+
+// Large enough for several blocks read and several buffers written.
+constexpr std::size_t kEveryCallSourceBytes = 70'000;
+
+std::vector<OutputPlaceCase> OutputPlaces() {
+    std::vector<OutputPlaceCase> places = {
+        {"newOutput", [](const TempDir&, const std::string& output) { return output; }, std::nullopt, false},
+        {"earlierOutput",
+         [](const TempDir&, const std::string& output) {
+             WriteBytes(output, {1, 2, 3});
+             return output;
+         },
+         Bytes{1, 2, 3}, false},
+    };
+    for (OutputPlaceCase& systemCase : SystemOutputPlaces()) places.push_back(std::move(systemCase));
+    return places;
+}
+
+// Every call a command makes, in the order of a run that nobody cancels.
+std::vector<std::pair<FileCall, int>> CallsOfARun(bool encrypt, const OutputPlaceCase& place, const Bytes& plain) {
+    TempDir dir;
+    const std::string source = PrepareSource(dir, encrypt, plain);
+    place.prepare(dir, source + CommandOf(encrypt).outputSuffix);
+    FaultyFileSystem inner;
+    CommandLayers layers(inner);
+    RunCancellable(CommandOf(encrypt), source, layers);
+    std::vector<std::pair<FileCall, int>> calls;
+    for (const CallRecord& call : inner.Calls()) calls.emplace_back(call.call, call.occurrence);
+    return calls;
+}
+
+class CancelAtEveryCall : public ::testing::TestWithParam<std::tuple<CommandCase, OutputPlaceCase>> {};
+
+// Whatever call Cancel comes at, the source is as it was; the command's
+// output is taken back (a file it made is gone, an earlier output it had
+// emptied is empty, one it had not yet emptied is byte for byte as it was),
+// unless its final sync had begun, when it is whole and reported; and
+// nothing is opened, created, read, written or emptied after Cancel but
+// what the take-back does and what was already under way.
+TEST_P(CancelAtEveryCall, TakesBackOnlyItsOwnOutput) {
+    const bool encrypt = std::get<0>(GetParam()).encrypt;
+    const OutputPlaceCase& place = std::get<1>(GetParam());
+    const commands::Command& command = CommandOf(encrypt);
+    const Bytes plain = RandomBytes(kEveryCallSourceBytes, 11);
+    for (const auto& [cancelAt, occurrence] : CallsOfARun(encrypt, place, plain)) {
+        SCOPED_TRACE(CallName(cancelAt) + " " + std::to_string(occurrence));
+        TempDir dir;
+        const std::string source = PrepareSource(dir, encrypt, plain);
+        const Bytes sourceBefore = ReadBytes(source);
+        const std::string output = source + command.outputSuffix;
+        const std::string landing = place.prepare(dir, output);
+        FaultyFileSystem inner;
+        CommandLayers layers(inner);
+        inner.BeforeCall(cancelAt, occurrence, [&] { layers.cancellation.Request(); });
+
+        const std::vector<ShownText> shown = RunCancellable(command, source, layers);
+
+        EXPECT_EQ(ReadBytes(source), sourceBefore);
+        EXPECT_EQ(inner.OpenHandles(), 0u);
+        if (place.throughALink) {
+            EXPECT_TRUE(std::filesystem::is_symlink(output));
+        }
+        const std::vector<CallRecord>& calls = inner.Calls();
+        const auto cancelled = std::find_if(calls.begin(), calls.end(), [&](const CallRecord& call) {
+            return call.call == cancelAt && call.occurrence == occurrence;
+        });
+        ASSERT_NE(cancelled, calls.end());
+        const bool emptiedBeforeCancel = std::any_of(calls.begin(), cancelled + 1, [&](const CallRecord& call) {
+            return call.call == FileCall::Truncate && call.path == output;
+        });
+        if (!shown.empty()) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text, commands::SuccessText(command, source));
+            if (encrypt)
+                EXPECT_TRUE(IsCodingOf(ReadBytes(landing), plain));
+            else
+                EXPECT_EQ(ReadBytes(landing), plain);
+        } else if (!place.earlier) {
+            EXPECT_FALSE(Exists(landing));
+        } else {
+            EXPECT_EQ(ReadBytes(landing), emptiedBeforeCancel ? Bytes() : *place.earlier);
+        }
+        std::size_t inFlight = 0;
+        for (auto call = cancelled + 1; call != calls.end(); ++call) {
+            switch (call->call) {
+            case FileCall::OpenForReading:
+            case FileCall::OpenForWriting:
+            case FileCall::OpenStandardStream:
+            case FileCall::CreateTemporaryFile: ADD_FAILURE() << CallName(call->call) << " " << call->path; break;
+            case FileCall::Truncate:
+                // Only the take-back's, of a file that the command had emptied.
+                EXPECT_TRUE(emptiedBeforeCancel && call->path == output) << call->path;
+                break;
+            default: inFlight += !PassesAfterCancel(call->call);
+            }
+        }
+        EXPECT_LE(inFlight, CallsInFlight(encrypt));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CancelAtEveryCall,
+                         ::testing::Combine(::testing::ValuesIn(kCommands), ::testing::ValuesIn(OutputPlaces())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+class MovedOutput : public ::testing::TestWithParam<MovedOutputCase> {};
+
+// The take-back finds the command's own file by what it is, not by its
+// name: another program's file that now stands at the output's name, or in
+// a folder now reached by the output's path, stays.
+TEST_P(MovedOutput, IsNeverTakenForTheCommandsOwn) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("work"));
+    const std::string source = dir.File("work/data.bin");
+    const std::string output = source + "_coded";
+    WriteBytes(source, RandomBytes(kSourceBytes, 12));
+    FaultyFileSystem inner;
+    CommandLayers layers(inner);
+    inner.BeforeCall(FileCall::Read, 3, [&] {
+        GetParam().move(dir, output);
+        layers.cancellation.Request();
+    });
+
+    EXPECT_TRUE(RunCancellable(commands::EncryptCommand(), source, layers).empty());
+
+    GetParam().check(dir, output);
+    EXPECT_EQ(inner.OpenHandles(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, MovedOutput, ::testing::ValuesIn(SystemMovedOutputs()),
+                         [](const auto& info) { return std::string(info.param.name); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MovedOutput);
 
 }  // namespace

@@ -60,7 +60,8 @@ public:
     // dangling link's target is created; a file that is there by then is
     // opened as an existing one, never taken for new. `newEntry` is the path
     // of the folder entry made (the link's target, for a link), or empty
-    // when the file existed.
+    // when the file existed. For a new file the system keeps, until the
+    // handle is closed, what CloseAndRemove needs to find it again.
     virtual int OpenForWriting(const std::string& path, unsigned permissions, FileHandle& file,
                                std::string& newEntry) = 0;
     // A handle of its own on the process's standard input or output.
@@ -103,8 +104,14 @@ public:
     virtual int SyncFolderEntry(const std::string& path) = 0;
     // Releases the handle even when it reports a failure.
     virtual int Close(FileHandle file) = 0;
-    // Removes the folder entry `path`: a link itself, never what it leads to.
-    virtual int Remove(const std::string& path) = 0;
+    // Closes `file`, which OpenForWriting created, and removes the file it
+    // was open on, by that file's identity, never by its name looked up
+    // again: the entry it was made as, in the folder it was made in (even
+    // when that folder has been moved or replaced since), goes only while
+    // it is still that very file; when another file stands there by now,
+    // or none, nothing is removed. Releases the handle even when it reports
+    // a failure.
+    virtual int CloseAndRemove(FileHandle file) = 0;
 };
 
 // The operating system's own file calls.

@@ -48,6 +48,6 @@ int ForwardingFileSystem::SyncFolderEntry(const std::string& path) { return inne
 
 int ForwardingFileSystem::Close(FileHandle file) { return inner_.Close(file); }
 
-int ForwardingFileSystem::Remove(const std::string& path) { return inner_.Remove(path); }
+int ForwardingFileSystem::CloseAndRemove(FileHandle file) { return inner_.CloseAndRemove(file); }
 
 }  // namespace rtl

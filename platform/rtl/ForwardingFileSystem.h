@@ -27,7 +27,7 @@ public:
     int SyncAhead(FileHandle file) override;
     int SyncFolderEntry(const std::string& path) override;
     int Close(FileHandle file) override;
-    int Remove(const std::string& path) override;
+    int CloseAndRemove(FileHandle file) override;
 
 protected:
     FileSystem& Inner() const { return inner_; }

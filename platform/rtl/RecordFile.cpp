@@ -331,10 +331,9 @@ void RecordFile::Abandon() {
     const FileHandle file = std::exchange(file_, kNoFile);
     const bool emptiedByCreate = !isStandardStream_ && status_.isRegular && createdPath_.empty();
     const int emptied = emptiedByCreate ? files_->Truncate(file, 0) : io::kSuccess;
-    const int closed = files_->Close(file);
-    // After the close: Windows removes no file that is still open.
-    const int removed = createdPath_.empty() ? io::kSuccess : files_->Remove(createdPath_);
-    for (const int code : {emptied, closed, removed}) Check(code);
+    // Found through the handle, never by its name.
+    const int closed = createdPath_.empty() ? files_->Close(file) : files_->CloseAndRemove(file);
+    for (const int code : {emptied, closed}) Check(code);
 }
 
 }  // namespace rtl

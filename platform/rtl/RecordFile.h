@@ -115,12 +115,13 @@ public:
     void DiscardContents();
     void Close();
     // Closes the file and takes back what Create did to it, for a command
-    // that was cancelled: a file that Create made is removed at the entry
-    // it made, so that a link which led there stays; an existing file that
-    // it emptied is emptied again through the handle, so that it is the
-    // file written, wherever its name leads by now. Pending writes are
-    // dropped; a standard stream keeps what reached it. Raises the first
-    // failure once the file is closed.
+    // that was cancelled, always through the handle, so that it is the file
+    // written, wherever its name leads by now: a file that Create made is
+    // removed (FileSystem::CloseAndRemove) from the folder it was made in,
+    // so that a link which led there stays, and a file moved onto its name
+    // since stays too; an existing file that it emptied is emptied again.
+    // Pending writes are dropped; a standard stream keeps what reached it.
+    // Raises the first failure once the file is closed.
     void Abandon();
     bool IsOpen() const { return file_ != kNoFile; }
 

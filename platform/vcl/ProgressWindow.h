@@ -62,7 +62,9 @@ public:
     std::function<void()> OnCancel;
 
     // Handles the window's events, and shows what OnProgress tells, until
-    // `end` is told.
+    // `end` is told. A failure of the window's (one that cannot be made) or
+    // of OnProgress ends the following at once and is raised, the task
+    // still running.
     void FollowUntil(TTaskEnd& end);
 
 private:

@@ -3,6 +3,8 @@
 // progress window, Cancel at chosen points of a command and of a
 // selection, and a command whose thread cannot start.
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include "commands/CodedFormat.h"
 #include "filemanager/FileManagerFrontEnd.h"
+#include "platform/rtl/Random.h"
 #include "platform/vcl/Forms.h"
 #include "tests/filemanager/HeldCommand.h"
 #include "tests/support/TestFiles.h"
@@ -61,15 +64,35 @@ struct ShownProgress {
 // Once the progress window shows: notes what it shows in `shown`, then
 // Cancel, which closes it at once, while the command is still held; then
 // the command goes on.
-void CancelThenRelease(filemanager_tests::HeldCommand& held, ShownProgress& shown) {
+// `afterCancel` runs before the command goes on.
+void CancelThenRelease(filemanager_tests::HeldCommand& held, ShownProgress& shown,
+                       const std::function<void()>& afterCancel = {}) {
     QVERIFY(QTest::qWaitFor([] { return ProgressWindow() != nullptr; }, 10'000));
     const auto* bar = ProgressWindow()->findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
     shown = {ProgressWindow()->findChild<QLabel*>(QStringLiteral("ProgressHeading"))->text(), bar->accessibleName(),
              bar->value()};
     QTest::mouseClick(ProgressWindow()->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
     QVERIFY(!ProgressWindow());
+    if (afterCancel) afterCancel();
     held.Release();
 }
+
+// Makes the progress window fail as it is shown, as a window that the
+// system cannot make.
+class ProgressWindowThatCannotBeMade : public QObject {
+public:
+    ProgressWindowThatCannotBeMade() { qApp->installEventFilter(this); }
+    ~ProgressWindowThatCannotBeMade() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (event->type() == QEvent::Show && widget && widget->isWindow() &&
+            widget->findChild<QProgressBar*>(QStringLiteral("ProgressBar")))
+            throw std::runtime_error("The window cannot be made");
+        return false;
+    }
+};
 
 // What is in place of the output before a command that is cancelled.
 enum class Earlier { Nothing, File, LinkToAFile };
@@ -294,6 +317,52 @@ private slots:
             QVERIFY(Exists(small + "_coded"));
             QVERIFY(!Exists(held.output));
         }
+    }
+
+    // Cancel in the first file's final sync, which that file outlives: no
+    // command starts after it. One that did would seed the noise generator
+    // anew, as every encrypt does as it starts.
+    void noCommandStartsAfterCancel() {
+        const std::string small = dir_->File("small.txt");
+        WriteBytes(small, RandomBytes(10, 13));
+        filemanager_tests::HeldCommand held(*dir_, true, FileCall::Sync, 1);
+        constexpr std::uint64_t kSeedAtCancel = 0xC0FFEE0000000001;
+
+        ModalDriver driver;
+        ShownProgress shown;
+        driver.WhileWorking(held.output, [&] {
+            CancelThenRelease(held, shown, [] { rtl::GlobalRandom().Seed(kSeedAtCancel); });
+        });
+        driver.CloseBox();
+        QCOMPARE(filemanager::RunFrontEnd({"encrypt", held.source, small}, held.Files()), 1);
+        ExpectNothingUnexpected(driver);
+        QCOMPARE(driver.boxes.size(), 1u);
+        QCOMPARE(driver.boxes[0].text, "Файл " + Q(held.source) + kSuccessEncrypted + "\n" + Q(small) + ": Cancelled");
+        QCOMPARE(rtl::GlobalRandom().SeedValue(), kSeedAtCancel);
+        QVERIFY(!Exists(small + "_coded"));
+    }
+
+    // The window fails while the command runs, which it outlasts by far:
+    // the command is stopped as by Cancel, and the failure is shown.
+    void aProgressWindowThatCannotBeMadeShowsTheFailure() {
+        const std::string source = dir_->File("large.bin");
+        const Bytes bytes = RandomBytes(2 << 20, 14);
+        WriteBytes(source, bytes);
+        FaultyFileSystem files;
+        for (int read = 2; read <= 64; ++read)
+            files.BeforeCall(FileCall::Read, read, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+
+        const ProgressWindowThatCannotBeMade failing;
+        ModalDriver driver;
+        driver.CloseBox();
+        QCOMPARE(filemanager::RunFrontEnd({"encrypt", source}, files), 1);
+        ExpectNothingUnexpected(driver);
+        QCOMPARE(driver.boxes.size(), 1u);
+        QCOMPARE(driver.boxes[0].caption, QStringLiteral("Error"));
+        QCOMPARE(driver.boxes[0].text, QStringLiteral("Fatal error: The window cannot be made"));
+        QVERIFY(!Exists(source + "_coded"));
+        QCOMPARE(ReadBytes(source), bytes);
+        QCOMPARE(files.OpenHandles(), 0u);
     }
 
     // Run on its own, as an unprivileged user who may start no thread.

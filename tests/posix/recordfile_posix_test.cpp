@@ -74,6 +74,50 @@ std::vector<CancelledOutputCase> SystemCancelledOutputs() {
     };
 }
 
+std::vector<OutputPlaceCase> SystemOutputPlaces() {
+    return {
+        {"linkToAnEarlierFile",
+         [](const TempDir& dir, const std::string& output) {
+             WriteBytes(dir.File("earlier"), Bytes(40, 7));
+             std::filesystem::create_symlink("earlier", output);
+             return dir.File("earlier");
+         },
+         Bytes(40, 7), true},
+        {"danglingLink",
+         [](const TempDir& dir, const std::string& output) {
+             std::filesystem::create_symlink("new", output);
+             return dir.File("new");
+         },
+         std::nullopt, true},
+    };
+}
+
+// Both are another program's own files, which the command never wrote: its
+// own output is gone all the same, and theirs stays.
+std::vector<MovedOutputCase> SystemMovedOutputs() {
+    const Bytes theirs(30, 5);
+    return {
+        {"fileRenamedOntoTheOutput",
+         [theirs](const TempDir& dir, const std::string& output) {
+             WriteBytes(dir.File("theirs"), theirs);
+             std::filesystem::rename(dir.File("theirs"), output);
+         },
+         [theirs](const TempDir&, const std::string& output) { EXPECT_EQ(ReadBytes(output), theirs); }},
+        {"folderReplacedByALink",
+         [theirs](const TempDir& dir, const std::string& output) {
+             std::filesystem::rename(dir.File("work"), dir.File("moved"));
+             std::filesystem::create_directory(dir.File("elsewhere"));
+             WriteBytes(dir.File("elsewhere/") + std::filesystem::path(output).filename().string(), theirs);
+             std::filesystem::create_directory_symlink("elsewhere", dir.File("work"));
+         },
+         [theirs](const TempDir& dir, const std::string& output) {
+             const std::string name = std::filesystem::path(output).filename().string();
+             EXPECT_EQ(ReadBytes(dir.File("elsewhere/") + name), theirs);
+             EXPECT_FALSE(Exists(dir.File("moved/") + name));
+         }},
+    };
+}
+
 std::vector<OpenFailureCase> SystemOpenFailures() {
     return {
         {"nameTooLong", TooLongName, false, 3, "Invalid filename"},

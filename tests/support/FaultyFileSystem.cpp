@@ -26,7 +26,7 @@ std::string CallName(FileCall call) {
     case FileCall::SyncAhead: return "syncAhead";
     case FileCall::SyncFolderEntry: return "syncFolderEntry";
     case FileCall::Close: return "close";
-    case FileCall::Remove: return "remove";
+    case FileCall::CloseAndRemove: return "closeAndRemove";
     }
     return "?";
 }
@@ -254,9 +254,18 @@ int FaultyFileSystem::Close(rtl::FileHandle file) {
     return fault ? fault->code : code;
 }
 
-int FaultyFileSystem::Remove(const std::string& path) {
-    if (const Fault* fault = Enter(FileCall::Remove, path, 0)) return fault->code;
-    return Inner().Remove(path);
+int FaultyFileSystem::CloseAndRemove(rtl::FileHandle file) {
+    const Fault* fault = EnterOn(FileCall::CloseAndRemove, file);
+    {
+        const std::lock_guard lock(mutex_);
+        paths_.erase(file);
+        offsets_.erase(file);
+    }
+    if (fault) {
+        Inner().Close(file);
+        return fault->code;
+    }
+    return Inner().CloseAndRemove(file);
 }
 
 }  // namespace testing_support

@@ -32,7 +32,7 @@ enum class FileCall {
     SyncAhead,
     SyncFolderEntry,
     Close,
-    Remove,
+    CloseAndRemove,
 };
 
 std::string CallName(FileCall call);
@@ -107,7 +107,8 @@ public:
     int SyncAhead(rtl::FileHandle file) override;
     int SyncFolderEntry(const std::string& path) override;
     int Close(rtl::FileHandle file) override;
-    int Remove(const std::string& path) override;
+    // A fault leaves the file where it is, closed.
+    int CloseAndRemove(rtl::FileHandle file) override;
 
     // Every call so far, in order. Read them once the calls are over.
     const std::vector<CallRecord>& Calls() const { return calls_; }

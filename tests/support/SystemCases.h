@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,29 @@ struct CancelledOutputCase {
 };
 
 std::vector<CancelledOutputCase> SystemCancelledOutputs();
+
+// What stands at the output's name before a command that is cancelled at
+// each of its calls in turn (progressfilesystem_test.cpp).
+struct OutputPlaceCase {
+    const char* name;
+    // Puts it in place before the output `output`; the file that the
+    // command's output then lands in.
+    std::function<std::string(const TempDir& dir, const std::string& output)> prepare;
+    std::optional<Bytes> earlier;  // what the file it lands in held before, when it was there
+    bool throughALink;             // a link stands at the output's name, and must stay
+};
+
+std::vector<OutputPlaceCase> SystemOutputPlaces();
+
+// What another program does to the output's place while a command runs,
+// just before Cancel, and what must be left then (progressfilesystem_test.cpp).
+// The command's source and output are in the folder "work" of `dir`.
+struct MovedOutputCase {
+    const char* name;
+    std::function<void(const TempDir& dir, const std::string& output)> move;
+    std::function<void(const TempDir& dir, const std::string& output)> check;
+};
+
+std::vector<MovedOutputCase> SystemMovedOutputs();
 
 }  // namespace testing_support

@@ -23,6 +23,25 @@ std::vector<OpenFailureCase> SystemOpenFailures() {
 
 // Symbolic links, the outputs that only a link makes, need a privilege here.
 std::vector<CancelledOutputCase> SystemCancelledOutputs() { return {}; }
+std::vector<OutputPlaceCase> SystemOutputPlaces() { return {}; }
+
+// No program can rename a file onto the name of an output that a command
+// holds, as the command shares no deleting: theirs stays where it was, and
+// the command's own output goes.
+std::vector<MovedOutputCase> SystemMovedOutputs() {
+    return {
+        {"fileRenamedOntoTheOutput",
+         [](const TempDir& dir, const std::string& output) {
+             WriteBytes(dir.File("theirs"), Bytes(30, 5));
+             EXPECT_FALSE(::MoveFileExW(Wide(dir.File("theirs")).c_str(), Wide(output).c_str(),
+                                        MOVEFILE_REPLACE_EXISTING));
+         },
+         [](const TempDir& dir, const std::string& output) {
+             EXPECT_EQ(ReadBytes(dir.File("theirs")), Bytes(30, 5));
+             EXPECT_FALSE(Exists(output));
+         }},
+    };
+}
 
 }  // namespace testing_support
 

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <climits>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,11 +93,18 @@ std::optional<std::string> LinkTarget(const std::string& link) {
     return ParentFolder(link) + "/" + target;
 }
 
-// Opens non-blocking, so that a FIFO without a writer does not hang us, then
-// makes the descriptor blocking. Returns 0 or an errno value.
-int OpenBlocking(const std::string& path, int flags, mode_t permissions, int& fd) {
+// The last part of `path`, its name in its folder.
+std::string NameInFolder(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens `path`, relative to the folder `at` when not absolute, non-blocking,
+// so that a FIFO without a writer does not hang us, then makes the
+// descriptor blocking. Returns 0 or an errno value.
+int OpenBlockingAt(int at, const std::string& path, int flags, mode_t permissions, int& fd) {
     fd = AgainWhenInterrupted(
-        [&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions); });
+        [&] { return ::openat(at, path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions); });
     if (fd < 0) return errno;
     const int current = ::fcntl(fd, F_GETFL);
     if (current < 0 || ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK) < 0) {
@@ -104,6 +113,83 @@ int OpenBlocking(const std::string& path, int flags, mode_t permissions, int& fd
         return error;
     }
     return 0;
+}
+
+int OpenBlocking(const std::string& path, int flags, mode_t permissions, int& fd) {
+    return OpenBlockingAt(AT_FDCWD, path, flags, permissions, fd);
+}
+
+// Where a new file was made: the folder, held open so that it is found
+// however its path changes, and the file's name in it.
+struct NewFileEntry {
+    int folder;
+    std::string name;
+};
+
+// The new files still open, by descriptor, with where each was made. One
+// for the process, as the system's file system is.
+class NewFiles {
+public:
+    void Add(int fd, NewFileEntry entry) {
+        const std::lock_guard lock(mutex_);
+        entries_[fd] = std::move(entry);
+    }
+
+    std::optional<NewFileEntry> Forget(int fd) {
+        const std::lock_guard lock(mutex_);
+        const auto found = entries_.find(fd);
+        if (found == entries_.end()) return std::nullopt;
+        NewFileEntry entry = std::move(found->second);
+        entries_.erase(found);
+        return entry;
+    }
+
+private:
+    std::mutex mutex_;  // for what follows, which the commands' threads share
+    std::map<int, NewFileEntry> entries_;
+};
+
+NewFiles& TheNewFiles() {
+    static NewFiles files;
+    return files;
+}
+
+// Creates `path`, which must not exist, in its folder, which is kept for
+// CloseAndRemove. Returns 0 or an errno value.
+int CreateExclusively(const std::string& path, mode_t permissions, int& fd) {
+    const int folder =
+        AgainWhenInterrupted([&] { return ::open(ParentFolder(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    if (folder < 0) return errno;
+    const std::string name = NameInFolder(path);
+    if (const int error = OpenBlockingAt(folder, name, O_WRONLY | O_CREAT | O_EXCL, permissions, fd)) {
+        ::close(folder);
+        return error;
+    }
+    TheNewFiles().Add(fd, {folder, name});
+    return 0;
+}
+
+// Closes `fd`, and the folder kept for it if it is a new file. The folder
+// goes first: once the descriptor is closed, its number may be given to a
+// file opened on another thread.
+int CloseFile(int fd) {
+    if (const std::optional<NewFileEntry> entry = TheNewFiles().Forget(fd)) ::close(entry->folder);
+    // Linux releases the descriptor even when close reports an error, so it
+    // must not be retried.
+    return ::close(fd) < 0 && errno != EINTR ? LastCode() : 0;
+}
+
+// Removes `entry` while it is still the file open as `fd`. No call removes
+// an entry only if it is a given file: one renamed onto the name between
+// the look and the unlink would still go.
+int RemoveIfStillThere(int fd, const NewFileEntry& entry) {
+    struct stat written;
+    struct stat named;
+    if (::fstat(fd, &written) < 0) return LastCode();
+    if (::fstatat(entry.folder, entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) < 0)
+        return errno == ENOENT ? 0 : LastCode();
+    if (named.st_dev != written.st_dev || named.st_ino != written.st_ino) return 0;
+    return Calling([&] { return ::unlinkat(entry.folder, entry.name.c_str(), 0); });
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -122,7 +208,7 @@ public:
         std::string name = path;
         for (int links = 0;; ++links) {
             int fd;
-            int error = OpenBlocking(name, O_WRONLY | O_CREAT | O_EXCL, mode, fd);
+            int error = CreateExclusively(name, mode, fd);
             if (error == 0) {
                 newEntry = name;
                 file = fd;
@@ -224,14 +310,14 @@ public:
         return result;
     }
 
-    int Close(FileHandle file) override {
-        // Linux releases the descriptor even when close reports an error,
-        // so it must not be retried.
-        return ::close(Fd(file)) < 0 && errno != EINTR ? LastCode() : 0;
-    }
+    int Close(FileHandle file) override { return CloseFile(Fd(file)); }
 
-    int Remove(const std::string& path) override {
-        return Calling([&] { return ::unlink(path.c_str()); });
+    int CloseAndRemove(FileHandle file) override {
+        const std::optional<NewFileEntry> entry = TheNewFiles().Forget(Fd(file));
+        const int removed = entry ? RemoveIfStillThere(Fd(file), *entry) : posix::CodeFromErrno(EBADF);
+        if (entry) ::close(entry->folder);
+        const int closed = CloseFile(Fd(file));
+        return removed ? removed : closed;
     }
 };
 

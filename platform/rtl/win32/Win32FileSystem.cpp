@@ -118,6 +118,19 @@ int StatusWithoutFileInformation(HANDLE file, bool isStandardStream, int error, 
     return 0;
 }
 
+// Marks the file that `file` is open on to be deleted as its last handle
+// closes, through a handle of its own with the right to delete it. Fails
+// where another program has the file open without sharing deleting.
+int DeleteWhenClosed(HANDLE file) {
+    const HANDLE deleting = ::ReOpenFile(file, DELETE, kSharing | FILE_SHARE_DELETE, 0);
+    if (deleting == INVALID_HANDLE_VALUE) return LastCode();
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const int code =
+        CodeIfFailed(::SetFileInformationByHandle(deleting, FileDispositionInfo, &disposition, sizeof disposition));
+    ::CloseHandle(deleting);
+    return code;
+}
+
 class Win32FileSystem final : public FileSystem {
 public:
     int OpenForReading(const std::string& path, FileHandle& file) override {
@@ -272,10 +285,18 @@ public:
         return CodeIfFailed(::CloseHandle(Handle(file)));
     }
 
-    int Remove(const std::string& path) override {
-        const std::optional<std::wstring> wide = WidePath(path);
-        if (!wide) return ERROR_INVALID_NAME;
-        return CodeIfFailed(::DeleteFileW(wide->c_str()));
+    // Through handles on the file itself, never its name: the right to
+    // delete it is taken only once the command's handle, which shares no
+    // deleting, is closed, through a second handle that shares everything
+    // and so holds on to the same file meanwhile.
+    int CloseAndRemove(FileHandle file) override {
+        const HANDLE held = ::ReOpenFile(Handle(file), FILE_READ_ATTRIBUTES, kSharing | FILE_SHARE_DELETE, 0);
+        const int holdFailure = held == INVALID_HANDLE_VALUE ? LastCode() : 0;
+        const int closed = Close(file);
+        if (holdFailure) return holdFailure;
+        const int removed = DeleteWhenClosed(held);
+        ::CloseHandle(held);
+        return closed ? closed : removed;
     }
 
 private:

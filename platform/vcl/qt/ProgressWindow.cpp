@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <exception>
 #include <mutex>
 
 namespace vcl {
@@ -117,12 +118,23 @@ void TProgressWindow::Update() {
     if (!native.window->isVisible()) native.window->show();
 }
 
+// A failure of Update ends the loop and is raised once it is left, as Qt
+// lets no exception through its event handling.
 void TProgressWindow::FollowUntil(TTaskEnd& end) {
     if (!started_) started_ = Clock::now();
     cancelled_ = false;
     QEventLoop loop;
     QTimer updates;
-    QObject::connect(&updates, &QTimer::timeout, &loop, [this] { Update(); });
+    std::exception_ptr failure;
+    QObject::connect(&updates, &QTimer::timeout, &loop, [&] {
+        try {
+            Update();
+        } catch (...) {
+            failure = std::current_exception();
+            updates.stop();
+            loop.quit();
+        }
+    });
     updates.start(kUpdateMilliseconds);
     TNativeTaskEnd& ended = *end.native_;
     {
@@ -131,8 +143,11 @@ void TProgressWindow::FollowUntil(TTaskEnd& end) {
         if (ended.told) QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     }
     loop.exec();
-    const std::lock_guard lock(ended.mutex);
-    ended.loop = nullptr;
+    {
+        const std::lock_guard lock(ended.mutex);
+        ended.loop = nullptr;
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace vcl

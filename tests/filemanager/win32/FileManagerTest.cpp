@@ -187,4 +187,42 @@ INSTANTIATE_TEST_SUITE_P(Moments, FileManagerSelectionCancelTest,
                                            SelectionCase{"duringTheSecondFile", false, FileCall::Read, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The window procedure of a class that stands in for the progress window's:
+// it refuses to be created, as when the system cannot make the window.
+LRESULT CALLBACK RefuseToBeCreated(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) return FALSE;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The window fails as it is made while the command runs, which it outlasts
+// by far: the command is stopped as by Cancel, and the failure is shown.
+TEST_F(FileManagerTest, AProgressWindowThatCannotBeMadeShowsTheFailure) {
+    const std::string source = dir_.File("large.bin");
+    const Bytes bytes = RandomBytes(2 << 20, 14);
+    WriteBytes(source, bytes);
+    FaultyFileSystem files;
+    for (int read = 2; read <= 64; ++read) files.BeforeCall(FileCall::Read, read, [] { Sleep(100); });
+    constexpr wchar_t kProgressClass[] = L"MorvekCoDecProgress";
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    UnregisterClassW(kProgressClass, instance);  // as an earlier test left it
+    WNDCLASSEXW refusing{};
+    refusing.cbSize = sizeof refusing;
+    refusing.lpfnWndProc = RefuseToBeCreated;
+    refusing.hInstance = instance;
+    refusing.lpszClassName = kProgressClass;
+    ASSERT_NE(RegisterClassExW(&refusing), 0);
+
+    ModalDriver driver;
+    driver.CloseBox();
+    EXPECT_EQ(filemanager::RunFrontEnd({"encrypt", source}, files), 1);
+    UnregisterClassW(kProgressClass, instance);
+    ExpectNothingUnexpected(driver);
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].caption, L"Error");
+    EXPECT_EQ(driver.boxes[0].text.rfind(L"Fatal error: ", 0), 0u) << driver.boxes[0].text;
+    EXPECT_FALSE(Exists(source + "_coded"));
+    EXPECT_EQ(ReadBytes(source), bytes);
+    EXPECT_EQ(files.OpenHandles(), 0u);
+}
+
 }  // namespace
