@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,21 @@ struct NamePair {
     const char* first;
     const char* second;
 };
+
+// The pair's names with every character but ASCII letters and digits as "_".
+std::string Plain(const NamePair& pair) {
+    std::string name = std::string(pair.first) + "_before_" + pair.second;
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) >= 0x80 || !std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+void PrintTo(const NamePair& pair, std::ostream* out) { *out << Plain(pair); }
+
+// A test name from a pair: its number, then its names.
+std::string NameOfPair(const ::testing::TestParamInfo<NamePair>& info) {
+    return std::to_string(info.index) + "_" + Plain(info.param);
+}
 
 class NameOrderTest : public ::testing::TestWithParam<NamePair> {};
 
@@ -45,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Other characters by code point, after ASCII; other scripts' case
         // is kept.
         NamePair{"zebra", "ärger"}, NamePair{"ärger", "ö"}, NamePair{"Ябоко", "арбуз"},
-        NamePair{"отчёт 2", "отчёт 10"}, NamePair{"file 2 \xF0\x9F\x94\x92", "file 10"}));
+        NamePair{"отчёт 2", "отчёт 10"}, NamePair{"file 2 \xF0\x9F\x94\x92", "file 10"}),
+    NameOfPair);
 
 TEST(NameOrder, SortsASelectionAsAFileManagerShowsIt) {
     std::vector<std::string> names;
