@@ -10,6 +10,7 @@
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "commands/ProgressFileSystem.h"
+#include "filemanager/NameOrder.h"
 #include "filemanager/Selection.h"
 #include "filemanager/TaskThread.h"
 #include "platform/rtl/Exceptions.h"
@@ -70,7 +71,10 @@ std::optional<FileResult> RunOne(const commands::Command& command, const std::ve
 
 }  // namespace
 
-std::string ResultsText(const std::vector<FileResult>& done, const std::vector<std::string>& cancelled) {
+std::string ResultsText(std::vector<FileResult> done, std::vector<std::string> cancelled) {
+    std::sort(done.begin(), done.end(),
+              [](const FileResult& left, const FileResult& right) { return ComesFirstByName(left.file, right.file); });
+    std::sort(cancelled.begin(), cancelled.end(), ComesFirstByName);
     std::string text;
     const auto addLine = [&text](const std::string& line) {
         if (!text.empty()) text += '\n';

@@ -20,8 +20,10 @@ inline constexpr std::string_view kCancelledText = "Cancelled";
 
 // The one box's text for several files: a line for each file done, the
 // success text (which names its file) or the file's name and its failure,
-// then a line for each file cancelled, its name and "Cancelled".
-std::string ResultsText(const std::vector<FileResult>& done, const std::vector<std::string>& cancelled);
+// then a line for each file cancelled, its name and "Cancelled"; the files
+// done in the order of their names (ComesFirstByName), and so the files
+// cancelled.
+std::string ResultsText(std::vector<FileResult> done, std::vector<std::string> cancelled);
 
 // Runs `args` ("encrypt FILE..." or "decrypt FILE...") on `fileSystem`,
 // around which each file's command gets layers of its own that follow its

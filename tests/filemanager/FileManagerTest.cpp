@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include "commands/CodedFormat.h"
@@ -21,6 +22,7 @@
 #include "platform/rtl/Random.h"
 #include "platform/vcl/Forms.h"
 #include "tests/filemanager/HeldCommand.h"
+#include "tests/filemanager/LongSelection.h"
 #include "tests/support/TestFiles.h"
 #include "tests/window/DriverChecks.h"
 #include "tests/window/ModalDriver.h"
@@ -170,6 +172,37 @@ private slots:
         QVERIFY(Exists(first + "_coded") && Exists(last + "_coded"));
     }
 
+    void aHundredFilesEndInOneBoxThatFitsTheScreenInNameOrder_data() {
+        QTest::addColumn<bool>("oneMissing");
+        QTest::newRow("every file done") << false;
+        QTest::newRow("one file missing") << true;
+    }
+
+    void aHundredFilesEndInOneBoxThatFitsTheScreenInNameOrder() {
+        QFETCH(bool, oneMissing);
+        const filemanager_tests::LongSelection selection(*dir_, oneMissing);
+        std::vector<std::string> args{"encrypt"};
+        args.insert(args.end(), selection.files.begin(), selection.files.end());
+        ModalDriver driver;
+        driver.CloseBox();
+        QCOMPARE(filemanager::RunFrontEnd(args, rtl::SystemFileSystem()), oneMissing ? 1 : 0);
+        ExpectNothingUnexpected(driver);
+        QCOMPARE(driver.boxes.size(), 1u);
+        const SeenBox& box = driver.boxes[0];
+        QCOMPARE(box.caption, oneMissing ? QStringLiteral("Error") : QStringLiteral("Information"));
+        QVERIFY(oneMissing ? box.errorIcon : box.informationIcon);
+        QCOMPARE(box.text, Q(selection.boxText));
+        QCOMPARE(box.accessibleText, box.text);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY2(screen.contains(box.geometry), qPrintable(QStringLiteral("the box at %1,%2 %3x%4")
+                                                               .arg(box.geometry.x())
+                                                               .arg(box.geometry.y())
+                                                               .arg(box.geometry.width())
+                                                               .arg(box.geometry.height())));
+        QVERIFY(screen.contains(box.okGeometry));
+        QVERIFY(box.textScrolls);
+    }
+
     void aCommandLineWithoutCommandOrFileIsExplained_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("nothing") << QStringList();
@@ -301,9 +334,10 @@ private slots:
         QCOMPARE(driver.boxes.size(), 1u);
         QCOMPARE(driver.boxes[0].caption, QStringLiteral("Information"));
         if (inTheFinalSync) {
-            // Whole and on the disk by then: kept and reported.
-            QCOMPARE(driver.boxes[0].text, "Файл " + Q(held.source) + kSuccessEncrypted + "\n" + Q(small) +
-                                               ": Cancelled\n" + Q(last) + ": Cancelled");
+            // Whole and on the disk by then: kept and reported; the files
+            // cancelled after it, by name.
+            QCOMPARE(driver.boxes[0].text, "Файл " + Q(held.source) + kSuccessEncrypted + "\n" + Q(last) +
+                                               ": Cancelled\n" + Q(small) + ": Cancelled");
             QCOMPARE(shown.heading, QStringLiteral("Encrypting 1 of 3"));
             QCOMPARE(Contents(held.output).value_or(Bytes()).size(),
                      commands::coded::CodedLength(held.before.size()));

@@ -1,11 +1,13 @@
 #include "tests/window/ModalDriver.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 
@@ -22,17 +24,39 @@ bool ShowsIcon(const QLabel& icon, QStyle::StandardPixmap standard) {
     return shown.toImage().convertToFormat(expected.format()) == expected;
 }
 
+// The names of the static texts under `node` in the accessibility tree.
+QStringList StaticTextsUnder(QAccessibleInterface& node) {
+    QStringList texts;
+    for (int index = 0; index < node.childCount(); ++index) {
+        QAccessibleInterface* child = node.child(index);
+        if (!child) continue;
+        if (child->role() == QAccessible::StaticText) texts.push_back(child->text(QAccessible::Name));
+        texts += StaticTextsUnder(*child);
+    }
+    return texts;
+}
+
+bool ShowsScrollBar(const QWidget& box) {
+    for (const QScrollBar* bar : box.findChildren<QScrollBar*>())
+        if (bar->isVisible()) return true;
+    return false;
+}
+
 SeenBox Read(QWidget& box) {
     const auto* icon = box.findChild<QLabel*>(QStringLiteral("MessageIcon"));
     const auto* text = box.findChild<QLabel*>(QStringLiteral("MessageText"));
     const auto* ok = box.findChild<QPushButton*>(QStringLiteral("OK"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&box);
     return {box.windowTitle(),
             text ? text->text() : QString(),
+            accessible ? StaticTextsUnder(*accessible).join(u'\n') : QString(),
             icon && ShowsIcon(*icon, QStyle::SP_MessageBoxCritical),
             icon && ShowsIcon(*icon, QStyle::SP_MessageBoxInformation),
             box.frameGeometry(),
+            ok ? QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()) : QRect(),
             text ? text->width() : 0,
             text ? text->height() : 0,
+            ShowsScrollBar(box),
             static_cast<int>(box.findChildren<QPushButton*>().size()),
             ok && ok->isDefault(),
             NormalCursor()};

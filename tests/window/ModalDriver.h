@@ -29,11 +29,14 @@ struct SeenDialog {
 struct SeenBox {
     QString caption;
     QString text;
+    QString accessibleText;  // the box's static texts as a screen reader finds them, a line each
     bool errorIcon;
     bool informationIcon;
     QRect geometry;
+    QRect okGeometry;  // on the screen
     int textWidth;
     int textHeight;
+    bool textScrolls;  // a scroll bar shows beside the text
     int buttons;
     bool okIsDefault;
     bool normalCursor;

@@ -335,6 +335,8 @@ private slots:
         const QRect screen = Window()->screen()->geometry();
         const window_tests::SeenBox& box = driver.boxes.at(0);
         QCOMPARE(box.text, text);
+        QCOMPARE(box.accessibleText, text);
+        QVERIFY(!box.textScrolls);
         QCOMPARE(box.buttons, 1);
         QVERIFY(box.okIsDefault);
         QVERIFY(box.textWidth <= screen.width() / 2 + 1);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
@@ -53,10 +55,14 @@ std::function<QPoint(const QSize&)> InUpperThirdOf(const QRect& area) {
     };
 }
 
-std::function<QPoint(const QSize&)> CentredOn(const QRect& screen) {
-    return [screen](const QSize& frame) {
-        return QPoint(screen.left() + (screen.width() - frame.width()) / 2,
-                      screen.top() + (screen.height() - frame.height()) / 2);
+// Centred on the screen, then moved as far as it must be to lie within its
+// free area.
+std::function<QPoint(const QSize&)> CentredWithin(const QRect& screen, const QRect& area) {
+    return [screen, area](const QSize& frame) {
+        const QPoint centred(screen.left() + (screen.width() - frame.width()) / 2,
+                             screen.top() + (screen.height() - frame.height()) / 2);
+        return QPoint(std::clamp(centred.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+                      std::clamp(centred.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
     };
 }
 
@@ -106,19 +112,38 @@ QLabel* TextLabel(QDialog& box, const QString& text, int screenWidth) {
     return label;
 }
 
+// `label` in its place in `layout`, inside an area of `height` that
+// scrolls it vertically; the label keeps its width and its text.
+void ScrollText(QGridLayout& layout, QLabel& label, int height) {
+    auto* area = new QScrollArea(layout.parentWidget());
+    area->setObjectName(QStringLiteral("MessageScroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setWidgetResizable(true);
+    delete layout.replaceWidget(&label, area);
+    area->setWidget(&label);
+    area->setFixedSize(label.width() + area->verticalScrollBar()->sizeHint().width(), height);
+}
+
 // The icon beside the text, the buttons centred below; the box keeps the
-// size this gives it.
+// size this gives it. A text that would make the box taller than
+// `maxHeight` scrolls in an area that keeps it at that height.
 void LayOutBox(QDialog& box, QStyle::StandardPixmap icon, const QString& text, TMsgDlgButtons buttons,
-               int screenWidth) {
+               int screenWidth, int maxHeight) {
     auto* layout = new QGridLayout(&box);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(IconLabel(box, icon), 0, 0, Qt::AlignTop);
-    layout->addWidget(TextLabel(box, text, screenWidth), 0, 1);
+    QLabel* label = TextLabel(box, text, screenWidth);
+    layout->addWidget(label, 0, 1);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
     for (TMsgDlgBtn button : buttons) buttonRow->addWidget(AddButton(button, box));
     buttonRow->addStretch();
     layout->addLayout(buttonRow, 1, 0, 1, 2);
+    layout->activate();
+    const int excess = box.height() - maxHeight;
+    if (excess > 0) ScrollText(*layout, *label, label->heightForWidth(label->width()) - excess);
 }
 
 }  // namespace
@@ -146,11 +171,13 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
     if (Application.Terminated()) return TModalResult::mrNone;
     QWidget* parent = DialogParent();
     const QRect screen = ScreenOf(parent)->geometry();
-    Placed<QDialog> box(parent, CentredOn(screen),
+    const QRect area = ScreenOf(parent)->availableGeometry();
+    Placed<QDialog> box(parent, CentredWithin(screen, area),
                         Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     box.setWindowTitle(QString::fromUtf8(CaptionOf(type)));
-    LayOutBox(box, IconOf(type), QString::fromUtf8(text), buttons, screen.width());
+    LayOutBox(box, IconOf(type), QString::fromUtf8(text), buttons, screen.width(),
+              area.height() * 9 / 10);  // the rest for the window's frame
 
     const TNormalCursorScope normalCursor;
     // Esc closes the box as its cancel button, which is the OK button.

@@ -11,6 +11,7 @@
 #include "filemanager/FileManagerFrontEnd.h"
 #include "platform/vcl/Forms.h"
 #include "tests/filemanager/HeldCommand.h"
+#include "tests/filemanager/LongSelection.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/win32/Wide.h"
 #include "tests/window/win32/DriverChecks.h"
@@ -79,6 +80,49 @@ TEST_F(FileManagerTest, SeveralFilesEndWithOneBoxListingEach) {
     EXPECT_EQ(driver.boxes[0].text,
               L"Файл " + Wide(first) + kSuccessEncrypted + L"\n" + Wide(missing) + L": Fatal error: File not found");
 }
+
+// `text` with its lines ended by "\n" alone, as an edit control's "\r\n".
+std::wstring WithNewlines(std::wstring text) {
+    for (std::size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
+bool Within(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+class FileManagerLongSelectionTest : public FileManagerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FileManagerLongSelectionTest, EndsInOneBoxThatFitsTheScreenInNameOrder) {
+    const bool oneMissing = GetParam();
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    ASSERT_EQ(monitor.rcMonitor.right - monitor.rcMonitor.left, 1024) << "the tests' display is 1024 x 768";
+    ASSERT_EQ(monitor.rcMonitor.bottom - monitor.rcMonitor.top, 768) << "the tests' display is 1024 x 768";
+    const filemanager_tests::LongSelection selection(dir_, oneMissing);
+    std::vector<std::string> args{"encrypt"};
+    args.insert(args.end(), selection.files.begin(), selection.files.end());
+    ModalDriver driver;
+    driver.CloseBox();
+    EXPECT_EQ(filemanager::RunFrontEnd(args, rtl::SystemFileSystem()), oneMissing ? 1 : 0);
+    ExpectNothingUnexpected(driver);
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    const SeenBox& box = driver.boxes[0];
+    EXPECT_EQ(box.caption, oneMissing ? L"Error" : L"Information");
+    EXPECT_EQ(box.icon, LoadIconW(nullptr, oneMissing ? IDI_ERROR : IDI_INFORMATION));
+    EXPECT_EQ(WithNewlines(box.text), Wide(selection.boxText));
+    EXPECT_TRUE(Within(box.frame, monitor.rcWork))
+        << "the box at " << box.frame.left << "," << box.frame.top << " to " << box.frame.right << ","
+        << box.frame.bottom;
+    EXPECT_TRUE(Within(box.buttonFrame, monitor.rcWork));
+    EXPECT_TRUE(box.textScrolls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileManagerLongSelectionTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "oneMissing" : "everyFileDone"); });
 
 class FileManagerCancelTest : public FileManagerTest, public ::testing::WithParamInterface<bool> {};
 

@@ -83,21 +83,25 @@ std::wstring TextOf(HWND window) {
     return text;
 }
 
+// The lines of `text`, each ended by "\n" or, in an edit control, "\r\n".
 std::vector<std::wstring> LinesOf(const std::wstring& text) {
     std::vector<std::wstring> lines;
     for (std::size_t start = 0;;) {
         const std::size_t end = text.find(L'\n', start);
         lines.push_back(text.substr(start, end - start));
         if (end == std::wstring::npos) return lines;
+        if (lines.back().ends_with(L'\r')) lines.back().pop_back();
         start = end + 1;
     }
 }
 
-// The box's text: that of its static control that shows no icon.
+// The box's text: that of its static control that shows no icon, or of the
+// edit control in which a text taller than the screen scrolls.
 std::wstring BoxText(HWND box) {
     for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child;
          child = FindWindowExW(box, child, L"Static", nullptr))
         if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) return TextOf(child);
+    if (HWND scrolling = FindWindowExW(box, nullptr, L"Edit", nullptr)) return TextOf(scrolling);
     return {};
 }
 

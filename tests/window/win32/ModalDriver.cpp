@@ -46,7 +46,7 @@ HWND NameField(HWND dialog) {
 bool IsFileDialog(HWND modal) { return NameField(modal) != nullptr; }
 
 SeenBox Read(HWND box) {
-    SeenBox seen{TextOf(box), {}, nullptr, {}, {}, {}, {}, 0, 0, false, NormalCursor()};
+    SeenBox seen{TextOf(box), {}, nullptr, {}, {}, {}, {}, false, 0, 0, false, NormalCursor()};
     GetWindowRect(box, &seen.frame);
     for (HWND child : ChildrenOf(box)) {
         const auto style = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE));
@@ -60,6 +60,7 @@ SeenBox Read(HWND box) {
             MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&seen.iconPlace), 2);
         } else {
             seen.text = TextOf(child);
+            seen.textScrolls = (style & WS_VSCROLL) != 0;
             GetWindowRect(child, &seen.textFrame);
             LOGFONTW font{};
             GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), sizeof font, &font);

@@ -32,6 +32,7 @@ struct SeenBox {
     RECT textFrame;
     RECT iconPlace;    // in the box's client area
     RECT buttonFrame;
+    bool textScrolls;  // the text has a scroll bar of its own
     LONG fontHeight;   // of the text's font, as LOGFONT has it
     int buttons;
     bool okIsDefault;

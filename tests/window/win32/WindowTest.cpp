@@ -432,6 +432,7 @@ TEST_P(WindowBoxTest, BoxIsCentredAndWrapsAtHalfTheScreen) {
     EXPECT_LE(textWidth, half + 1);
     EXPECT_GE(textWidth, half * 9 / 10);
     EXPECT_GT(box.textFrame.bottom - box.textFrame.top, 3 * 13);
+    EXPECT_FALSE(box.textScrolls);
     EXPECT_LE(std::abs((box.frame.left - screen.left) - (screen.right - box.frame.right)), 1);
     EXPECT_LE(std::abs((box.frame.top - screen.top) - (screen.bottom - box.frame.bottom)), 1);
 }
