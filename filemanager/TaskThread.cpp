@@ -4,13 +4,14 @@
 
 namespace filemanager {
 
-void RunOnTaskThread(vcl::TProgressWindow& progress, const std::function<void()>& task) {
+void RunOnTaskThread(vcl::TProgressWindow& progress, const std::function<void()>& task,
+                     void (vcl::TProgressWindow::*follow)(vcl::TTaskEnd&)) {
     vcl::TTaskEnd ended;
     std::thread worker([&] {
         task();
         ended.Tell();
     });
-    progress.FollowUntil(ended);
+    (progress.*follow)(ended);
     worker.join();
 }
 

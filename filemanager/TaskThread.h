@@ -9,8 +9,10 @@
 namespace filemanager {
 
 // Runs `task`, which must not throw, on a thread of its own while `progress`
-// follows it, and returns once it has ended. Raises std::system_error,
-// without running `task`, when no thread can be started.
-void RunOnTaskThread(vcl::TProgressWindow& progress, const std::function<void()>& task);
+// follows it (`follow`: FollowUntil, or PauseUntil for a wait between
+// tasks), and returns once it has ended. Raises std::system_error, without
+// running `task`, when no thread can be started.
+void RunOnTaskThread(vcl::TProgressWindow& progress, const std::function<void()>& task,
+                     void (vcl::TProgressWindow::*follow)(vcl::TTaskEnd&) = &vcl::TProgressWindow::FollowUntil);
 
 }  // namespace filemanager
