@@ -1,9 +1,9 @@
 // Explorer starts a file verb once for each file of a selection, one
 // program after another. The first of those programs to create this
-// user's gathering pipe for the command runs the job: it begins on its own
-// files at once, and a thread of its own takes the files of the programs
-// that arrive while the job runs, until the job's files are done and none
-// arrived for a quiet time. Each other program hands its files over and
+// user's job pipe for the command runs the job: it begins on its own files
+// at once, and a thread of its own takes the files of the programs that
+// arrive while the job runs, through the gathering pipe, until the job's
+// files are done and none arrived for a quiet time. Each other program hands its files over and
 // exits once the first has confirmed that it took them; from then on they
 // are the job's. A program that finds no pipe, or one that closes before
 // it confirms, tries to be the first itself, so a program that comes after
@@ -55,11 +55,15 @@ struct LocalFreer {
     void operator()(void* memory) const { LocalFree(memory); }
 };
 
-// The user this program runs as, and the pipe that gathers this user's
-// selections of one command in this session.
+// The user this program runs as, and the pipes of this user's selections
+// of one command in this session: the job pipe, which only the program
+// that runs the job has (one instance, which nobody connects to), and the
+// gathering pipe, to which the other programs hand their files (an
+// instance for each program that connects).
 struct Gathering {
     std::vector<BYTE> tokenUser;  // a TOKEN_USER
-    std::wstring pipeName;
+    std::wstring pipeName;        // the gathering pipe
+    std::wstring jobPipeName;
     std::wstring userOnly;  // a security descriptor that lets this user alone in
 
     PSID User() const { return reinterpret_cast<const TOKEN_USER*>(tokenUser.data())->User.Sid; }
@@ -71,7 +75,7 @@ std::optional<Gathering> GatheringFor(const std::string& command) {
     const Handle tokenHandle(token);
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    Gathering gathering{std::vector<BYTE>(size), {}, {}};
+    Gathering gathering{std::vector<BYTE>(size), {}, {}, {}};
     if (size == 0 || !GetTokenInformation(token, TokenUser, gathering.tokenUser.data(), size, &size))
         return std::nullopt;
     wchar_t* userText = nullptr;
@@ -83,6 +87,7 @@ std::optional<Gathering> GatheringFor(const std::string& command) {
     if (!commandWord) return std::nullopt;
     gathering.pipeName = L"\\\\.\\pipe\\MorvekCoDec-selection-" + std::to_wstring(session) + L"-" + userText + L"-" +
                          *commandWord;
+    gathering.jobPipeName = gathering.pipeName + L"-job";
     gathering.userOnly = L"O:" + std::wstring(userText) + L"D:P(A;;GA;;;" + userText + L")";
     return gathering;
 }
@@ -100,20 +105,25 @@ ULONGLONG StartUpTime() {
     return MillisecondsOf(now) > start ? MillisecondsOf(now) - start : 0;
 }
 
-// An instance of the gathering pipe: the first, which a program gets only
-// when no other has the pipe, or one more of the first program's, each
-// for one program to connect to.
-Handle CreatePipeInstance(const Gathering& gathering, bool first) {
+enum class Instance { Job, FirstGathering, NextGathering };
+
+// An instance of one of the gathering's pipes. The job pipe has one at
+// most, whoever made it, so that exactly one program runs the job however
+// close together they start; the gathering pipe, one for each program
+// that connects to the job.
+Handle CreatePipeInstance(const Gathering& gathering, Instance instance) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(gathering.userOnly.c_str(), SDDL_REVISION_1,
                                                               &descriptor, nullptr))
         return nullptr;
     const std::unique_ptr<void, LocalFreer> descriptorMemory(descriptor);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-    HANDLE pipe = CreateNamedPipeW(gathering.pipeName.c_str(), openMode,
+    const bool job = instance == Instance::Job;
+    const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED |
+                           (instance == Instance::NextGathering ? 0 : FILE_FLAG_FIRST_PIPE_INSTANCE);
+    HANDLE pipe = CreateNamedPipeW((job ? gathering.jobPipeName : gathering.pipeName).c_str(), openMode,
                                    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                   PIPE_UNLIMITED_INSTANCES, kPipeBuffer, kPipeBuffer, 0, &attributes);
+                                   job ? 1 : PIPE_UNLIMITED_INSTANCES, kPipeBuffer, kPipeBuffer, 0, &attributes);
     return Handle(pipe == INVALID_HANDLE_VALUE ? nullptr : pipe);
 }
 
@@ -213,11 +223,13 @@ bool ClosedByItsProgram(const Handle& instance) {
            GetLastError() == ERROR_BROKEN_PIPE;
 }
 
-// The selection of the program that created the gathering pipe first.
+// The selection of the program that runs the job: it has the job pipe,
+// and the gathering pipe's first instance.
 class GatheredSelection final : public Selection {
 public:
-    GatheredSelection(const Gathering& gathering, Handle first, std::vector<std::string> files)
+    GatheredSelection(const Gathering& gathering, Handle job, Handle first, std::vector<std::string> files)
         : gathering_(gathering),
+          job_(std::move(job)),
           files_(std::move(files)),
           startUp_(StartUpTime()),
           lastArrival_(GetTickCount64()),
@@ -228,7 +240,10 @@ public:
             // No thread to take the others' files: the pipe closes with
             // `first`, and the job is this program's files alone.
         }
-        if (!server_.joinable()) ended_ = true;
+        if (!server_.joinable()) {
+            ended_ = true;
+            job_.reset();
+        }
     }
 
     ~GatheredSelection() override { End(); }
@@ -284,9 +299,9 @@ private:
         return true;
     }
 
-    // Ends the job, if AwaitMore has not, and closes the pipe once the
-    // server thread is done with it: no program hands files over from then
-    // on.
+    // Ends the job, if AwaitMore has not, and closes the pipes once the
+    // server thread is done with them: no program hands files over from
+    // then on, and the next one to come starts a job of its own.
     void End() {
         {
             const std::lock_guard lock(mutex_);
@@ -294,6 +309,7 @@ private:
         }
         if (stop_) SetEvent(stop_.get());
         if (server_.joinable()) server_.join();
+        job_.reset();
     }
 
     // The server thread: takes each program that connects, on an instance
@@ -305,7 +321,7 @@ private:
             PipeOperation operation(listening.get());
             if (!operation.Ready() || !operation.Connect(stop_.get())) break;
             Handle connected = std::move(listening);
-            listening = CreatePipeInstance(gathering_, false);
+            listening = CreatePipeInstance(gathering_, Instance::NextGathering);
             if (TakeFilesOf(connected.get())) confirmed.push_back(std::move(connected));
             std::erase_if(confirmed, ClosedByItsProgram);
         }
@@ -339,6 +355,7 @@ private:
     }
 
     const Gathering gathering_;
+    Handle job_;  // the job pipe's one instance, until the job has ended
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     // Under mutex_: the server thread adds to them as programs arrive, and
@@ -401,8 +418,11 @@ std::unique_ptr<Selection> GatherSelection(const std::string& command, const std
     const std::optional<Gathering> gathering = GatheringFor(command);
     if (!gathering) return std::make_unique<WholeSelection>(files);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (Handle pipe = CreatePipeInstance(*gathering, true))
-            return std::make_unique<GatheredSelection>(*gathering, std::move(pipe), files);
+        if (Handle job = CreatePipeInstance(*gathering, Instance::Job)) {
+            Handle first = CreatePipeInstance(*gathering, Instance::FirstGathering);
+            if (!first) return std::make_unique<WholeSelection>(files);
+            return std::make_unique<GatheredSelection>(*gathering, std::move(job), std::move(first), files);
+        }
         switch (HandOverFiles(*gathering, files)) {
         case HandOver::Taken: return nullptr;
         case HandOver::Refused: return std::make_unique<WholeSelection>(files);
