@@ -36,12 +36,13 @@ constexpr ULONGLONG kQuietMaximum = 5000;
 // How long the job waits for a program that connected to send its files,
 // and at its end for those it confirmed to close their end.
 constexpr DWORD kHandOverTimeout = 5000;
-// How long a program waits for a busy pipe, how often it tries to be the
-// first or to hand over before it runs its files itself, and how long it
-// pauses between two tries, as a job that is ending closes its pipe.
+// How long a program waits for a busy pipe, how long it goes on trying to
+// run the job or to hand its files over (the job's program may not have
+// made the gathering pipe yet, or be closing its pipes) before it runs
+// its files itself, and how long it pauses between two tries.
 constexpr DWORD kBusyTimeout = 5000;
-constexpr int kAttempts = 5;
-constexpr DWORD kRetryPause = 100;
+constexpr ULONGLONG kTryingTime = 15'000;
+constexpr DWORD kRetryPause = 50;
 constexpr DWORD kPipeBuffer = 64 * 1024;
 constexpr DWORD kPollInterval = 50;
 constexpr char kTaken = 'T';
@@ -417,7 +418,7 @@ std::optional<std::wstring> GatheringPipeName(const std::string& command) {
 std::unique_ptr<Selection> GatherSelection(const std::string& command, const std::vector<std::string>& files) {
     const std::optional<Gathering> gathering = GatheringFor(command);
     if (!gathering) return std::make_unique<WholeSelection>(files);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (const ULONGLONG until = GetTickCount64() + kTryingTime; GetTickCount64() < until;) {
         if (Handle job = CreatePipeInstance(*gathering, Instance::Job)) {
             Handle first = CreatePipeInstance(*gathering, Instance::FirstGathering);
             if (!first) return std::make_unique<WholeSelection>(files);
