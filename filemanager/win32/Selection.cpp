@@ -28,11 +28,13 @@ namespace filemanager {
 namespace {
 
 // How long the job waits, once its files are done, for another program to
-// arrive: twice the longest pause seen between two arrivals, or twice as
-// long as this program took to start (the others start at about that
-// pace), within these bounds.
+// arrive: three times the longest pause seen between two arrivals, or
+// three times as long as this program took to start (the others start at
+// about that pace, which varies much on a busy machine), within these
+// bounds.
+constexpr ULONGLONG kQuietFactor = 3;
 constexpr ULONGLONG kQuietMinimum = 1000;
-constexpr ULONGLONG kQuietMaximum = 5000;
+constexpr ULONGLONG kQuietMaximum = 10'000;
 // How long the job waits for a program that connected to send its files,
 // and at its end for those it confirmed to close their end.
 constexpr DWORD kHandOverTimeout = 5000;
@@ -284,7 +286,7 @@ public:
 
 private:
     ULONGLONG QuietTime() const {
-        return std::clamp(2 * std::max(startUp_, longestPause_), kQuietMinimum, kQuietMaximum);
+        return std::clamp(kQuietFactor * std::max(startUp_, longestPause_), kQuietMinimum, kQuietMaximum);
     }
 
     // Adds the files of a program that arrived, unless the job has ended:
