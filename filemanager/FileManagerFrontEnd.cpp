@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -30,24 +31,28 @@ vcl::TMsgDlgType BoxTypeOf(commands::MessageKind kind) {
     return kind == commands::MessageKind::Error ? vcl::mtError : vcl::mtInformation;
 }
 
-// Runs `command` on file `index` of `files` through `fileSystem`, with
-// layers of its own that `progress` follows, its bar over the whole
-// selection, and `cancellation` stops; nothing when it was cancelled before
-// it ended, its output then taken back by the frame. A failure of the
-// window stops the command as Cancel does and is the file's result.
-std::optional<FileResult> RunOne(const commands::Command& command, const std::vector<std::string>& files,
-                                 std::size_t index, rtl::FileSystem& fileSystem, vcl::TProgressWindow& progress,
+// "Encrypting", or "Encrypting 3 of 12" in a selection of several files.
+std::string HeadingOf(const commands::Command& command, std::size_t index, std::size_t count) {
+    return count == 1 ? command.workingText
+                      : command.workingText + " " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
+// Runs `command` on file `index` of `selection` through `fileSystem`, with
+// layers of its own that `progress` follows, its bar over the files that
+// have arrived, and `cancellation` stops; nothing when it was cancelled
+// before it ended, its output then taken back by the frame. A failure of
+// the window stops the command as Cancel does and is the file's result.
+std::optional<FileResult> RunOne(const commands::Command& command, const Selection& selection, std::size_t index,
+                                 rtl::FileSystem& fileSystem, vcl::TProgressWindow& progress,
                                  commands::Cancellation& cancellation) {
-    const std::string& file = files[index];
+    const std::string file = selection.File(index);
     commands::ProgressFileSystem followed(fileSystem);
     commands::CancellingFileSystem cancellable(followed, cancellation);
     FileManagerOperations window(file);
-    const std::string heading = files.size() == 1 ? command.workingText
-                                                  : command.workingText + " " + std::to_string(index + 1) + " of " +
-                                                        std::to_string(files.size());
     progress.OnProgress = [&] {
-        return vcl::TProgress{heading, file,
-                              (static_cast<double>(index) + followed.DoneFraction()) / static_cast<double>(files.size())};
+        const std::size_t count = selection.Count();
+        return vcl::TProgress{HeadingOf(command, index, count), file,
+                              (static_cast<double>(index) + followed.DoneFraction()) / static_cast<double>(count)};
     };
     const auto fail = [&](const std::string& reason) {
         window.ShowText(commands::kFatalErrorPrefix + reason, commands::MessageKind::Error);
@@ -67,6 +72,36 @@ std::optional<FileResult> RunOne(const commands::Command& command, const std::ve
     }
     progress.OnProgress = nullptr;
     return window.Result();
+}
+
+// Whether more than `count` (one at least) files of `selection` arrive
+// before it ends, waited for while `progress` handles its events. A window
+// that followed several files goes on showing them, all done; a lone file,
+// or a job cancelled, brings no window up meanwhile.
+bool AwaitArrivals(const commands::Command& command, Selection& selection, std::size_t count,
+                   vcl::TProgressWindow& progress, const commands::Cancellation& cancellation) {
+    if (selection.Count() > count) return true;
+    if (!selection.CanGrow()) return false;
+    const std::string last = selection.File(count - 1);
+    progress.OnProgress = [&] {
+        const std::size_t arrived = selection.Count();
+        return vcl::TProgress{HeadingOf(command, count - 1, arrived), last,
+                              static_cast<double>(count) / static_cast<double>(arrived)};
+    };
+    bool more = false;
+    try {
+        // Nothing to stop should the window fail: the wait ends on its own
+        // within the quiet time.
+        RunOnTaskThread(
+            progress, [&] { more = selection.AwaitMore(count); }, [] {},
+            count == 1 || cancellation.Requested() ? &vcl::TProgressWindow::PauseUntil
+                                                   : &vcl::TProgressWindow::FollowUntil);
+    } catch (const std::system_error&) {
+        // No thread to wait on: the window's events wait meanwhile.
+        more = selection.AwaitMore(count);
+    }
+    progress.OnProgress = nullptr;
+    return more;
 }
 
 }  // namespace
@@ -92,27 +127,34 @@ int RunFrontEnd(const std::vector<std::string>& args, rtl::FileSystem& fileSyste
                         {vcl::mbOK}, 0);
         return kUsageError;
     }
-    const std::optional<std::vector<std::string>> selection =
-        GatherSelection(args.front(), {args.begin() + 1, args.end()});
+    const std::unique_ptr<Selection> selection = GatherSelection(args.front(), {args.begin() + 1, args.end()});
     if (!selection) return kSuccess;
-    const std::vector<std::string>& files = *selection;
+    return RunSelection(*command, *selection, fileSystem);
+}
+
+int RunSelection(const commands::Command& command, Selection& selection, rtl::FileSystem& fileSystem) {
     std::vector<FileResult> done;
+    std::vector<std::string> cancelled;
     commands::Cancellation cancellation;
     {
         vcl::TProgressWindow progress;
         progress.OnCancel = [&cancellation] { cancellation.Request(); };
         // A file that ends well although Cancel came late (in its final
-        // sync) is done; the files after it are cancelled all the same.
-        while (done.size() < files.size() && !cancellation.Requested()) {
+        // sync) is done; the files after it, those that arrive later too,
+        // are cancelled all the same.
+        for (std::size_t next = 0;
+             next < selection.Count() || AwaitArrivals(command, selection, next, progress, cancellation); ++next) {
             const std::optional<FileResult> result =
-                RunOne(*command, files, done.size(), fileSystem, progress, cancellation);
-            if (!result) break;
-            done.push_back(*result);
+                cancellation.Requested() ? std::nullopt
+                                         : RunOne(command, selection, next, fileSystem, progress, cancellation);
+            if (result)
+                done.push_back(*result);
+            else
+                cancelled.push_back(selection.File(next));
         }
     }
-    const std::vector<std::string> cancelled(files.begin() + static_cast<std::ptrdiff_t>(done.size()), files.end());
     const bool anyFailed = std::any_of(done.begin(), done.end(), Failed);
-    if (files.size() == 1 && !done.empty())
+    if (selection.Count() == 1 && !done.empty())
         vcl::MessageDlg(done.front().text, BoxTypeOf(done.front().kind), {vcl::mbOK}, 0);
     else if (!done.empty())
         vcl::MessageDlg(ResultsText(done, cancelled), anyFailed ? vcl::mtError : vcl::mtInformation, {vcl::mbOK},

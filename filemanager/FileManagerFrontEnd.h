@@ -1,16 +1,19 @@
 // The front end for files named by the file manager: a command word and
 // the files, each run in turn through the command frame while a progress
 // window follows it, and the results shown in the same boxes as the
-// window's; several files share one box at the end. Cancel stops the file
-// being worked on, whose output the frame takes back, and every file after
-// it.
+// window's; several files share one box at the end, and files that arrive
+// while they run (from the other programs of a Windows selection) join
+// them. Cancel stops the file being worked on, whose output the frame
+// takes back, and every file after it.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "commands/Commands.h"
 #include "filemanager/FileManagerOperations.h"
+#include "filemanager/Selection.h"
 #include "platform/rtl/FileSystem.h"
 
 namespace filemanager {
@@ -33,5 +36,12 @@ std::string ResultsText(std::vector<FileResult> done, std::vector<std::string> c
 // Cancel, the box lists the files done and those cancelled; there is none
 // when no file was done.
 int RunFrontEnd(const std::vector<std::string>& args, rtl::FileSystem& fileSystem);
+
+// Runs `command` on the files of `selection` (one at least) as they
+// arrive, until it ends, as RunFrontEnd does once the selection is
+// gathered, with the same boxes and statuses. Cancel stops the file at
+// work, and every file that arrived or arrives after it is reported
+// cancelled, never run.
+int RunSelection(const commands::Command& command, Selection& selection, rtl::FileSystem& fileSystem);
 
 }  // namespace filemanager

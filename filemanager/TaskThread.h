@@ -9,11 +9,13 @@
 namespace filemanager {
 
 // Runs `task`, which must not throw, on a thread of its own while `progress`
-// follows it, and returns once it has ended. Raises std::system_error,
-// without running `task`, when no thread can be started. When the window
-// fails while it follows the task, `stop` is called and the task's end is
-// awaited before the window's failure is raised: no task outlives it.
+// follows it (`follow`: FollowUntil, or PauseUntil for a wait between
+// tasks), and returns once it has ended. Raises std::system_error, without
+// running `task`, when no thread can be started. When the window fails
+// while it follows the task, `stop` is called and the task's end is awaited
+// before the window's failure is raised: no task outlives it.
 void RunOnTaskThread(vcl::TProgressWindow& progress, const std::function<void()>& task,
-                     const std::function<void()>& stop);
+                     const std::function<void()>& stop,
+                     void (vcl::TProgressWindow::*follow)(vcl::TTaskEnd&) = &vcl::TProgressWindow::FollowUntil);
 
 }  // namespace filemanager

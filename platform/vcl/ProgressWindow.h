@@ -66,14 +66,22 @@ public:
     // of OnProgress ends the following at once and is raised, the task
     // still running.
     void FollowUntil(TTaskEnd& end);
+    // The same for a pause between tasks, while waiting for more to do: a
+    // window on screen goes on showing what OnProgress tells, but one not
+    // shown yet, or hidden by Cancel, stays so.
+    void PauseUntil(TTaskEnd& end);
 
 private:
-    // Shows the window once the delay has passed, and what OnProgress tells.
+    // Handles the window's events until `end` is told.
+    void WaitFor(TTaskEnd& end);
+    // Shows the window once the delay has passed, unless pausing, and what
+    // OnProgress tells.
     void Update();
 
     std::unique_ptr<TNativeProgressWindow> native_;
     std::optional<Clock::time_point> started_;
     bool cancelled_ = false;  // Cancel pressed during the task now running
+    bool pausing_ = false;    // in PauseUntil
 };
 
 }  // namespace vcl

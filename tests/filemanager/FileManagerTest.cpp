@@ -4,6 +4,7 @@
 // selection, and a command whose thread cannot start.
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <grp.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include "commands/CodedFormat.h"
+#include "commands/Commands.h"
 #include "filemanager/FileManagerFrontEnd.h"
 #include "platform/rtl/Random.h"
 #include "platform/vcl/Forms.h"
@@ -95,6 +97,44 @@ protected:
         return false;
     }
 };
+
+// A selection whose files the test makes arrive while its job runs, as
+// the programs of a Windows selection do; it ends as soon as the job has
+// run every file that arrived.
+class ArrivingSelection final : public filemanager::Selection {
+public:
+    explicit ArrivingSelection(std::vector<std::string> files) : files_(std::move(files)) {}
+
+    void Arrive(const std::string& file) {
+        const std::lock_guard lock(mutex_);
+        files_.push_back(file);
+    }
+
+    std::size_t Count() const override {
+        const std::lock_guard lock(mutex_);
+        return files_.size();
+    }
+    std::string File(std::size_t index) const override {
+        const std::lock_guard lock(mutex_);
+        return files_[index];
+    }
+    bool CanGrow() const override { return true; }
+    bool AwaitMore(std::size_t count) override { return count < Count(); }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> files_;
+};
+
+// The progress window's heading once it shows `heading`, or whatever it
+// shows when the time is up.
+QString HeadingOnceItShows(const QString& heading) {
+    const auto shown = [] {
+        return ProgressWindow() ? ProgressWindow()->findChild<QLabel*>(QStringLiteral("ProgressHeading"))->text()
+                                : QString();
+    };
+    return QTest::qWaitFor([&] { return shown() == heading; }, 10'000) ? heading : shown();
+}
 
 // What is in place of the output before a command that is cancelled.
 enum class Earlier { Nothing, File, LinkToAFile };
@@ -397,6 +437,58 @@ private slots:
         QVERIFY(!Exists(source + "_coded"));
         QCOMPARE(ReadBytes(source), bytes);
         QCOMPARE(files.OpenHandles(), 0u);
+    }
+
+    // A file that arrives while the job's first file is at work joins the
+    // job: the heading's count grows, and one box lists both.
+    void aFileArrivingWhileTheJobRunsJoinsIt() {
+        const std::string later = dir_->File("later.txt");
+        WriteBytes(later, RandomBytes(10, 13));
+        filemanager_tests::HeldCommand held(*dir_, true);
+        ArrivingSelection selection({held.source});
+        ModalDriver driver;
+        QString before, after;
+        driver.WhileWorking(held.source, [&] {
+            before = HeadingOnceItShows(QStringLiteral("Encrypting"));
+            selection.Arrive(later);
+            after = HeadingOnceItShows(QStringLiteral("Encrypting 1 of 2"));
+            held.Release();
+        });
+        driver.CloseBox();
+        QCOMPARE(filemanager::RunSelection(commands::EncryptCommand(), selection, held.Files()), 0);
+        ExpectNothingUnexpected(driver);
+        QCOMPARE(before, QStringLiteral("Encrypting"));
+        QCOMPARE(after, QStringLiteral("Encrypting 1 of 2"));
+        QCOMPARE(driver.boxes.size(), 1u);
+        QCOMPARE(driver.boxes[0].text,
+                 "Файл " + Q(held.source) + kSuccessEncrypted + "\n" + "Файл " + Q(later) + kSuccessEncrypted);
+        QVERIFY(Exists(held.output) && Exists(later + "_coded"));
+    }
+
+    // A file that arrives once Cancel was pressed is reported cancelled in
+    // the job's box, and never run.
+    void aFileArrivingAfterCancelIsReportedCancelled() {
+        const std::string small = dir_->File("small.txt");
+        const std::string late = dir_->File("late.txt");
+        WriteBytes(small, RandomBytes(10, 14));
+        WriteBytes(late, RandomBytes(10, 15));
+        // A small file is read in one call: the second file's second read.
+        filemanager_tests::HeldCommand held(*dir_, true, FileCall::Read, 3);
+        ArrivingSelection selection({small, held.source});
+        ModalDriver driver;
+        driver.WhileWorking(held.output, [&] {
+            QVERIFY(QTest::qWaitFor([] { return ProgressWindow() != nullptr; }, 10'000));
+            QTest::mouseClick(ProgressWindow()->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
+            selection.Arrive(late);
+            held.Release();
+        });
+        driver.CloseBox();
+        QCOMPARE(filemanager::RunSelection(commands::EncryptCommand(), selection, held.Files()), 1);
+        ExpectNothingUnexpected(driver);
+        QCOMPARE(driver.boxes.size(), 1u);
+        QCOMPARE(driver.boxes[0].text, "Файл " + Q(small) + kSuccessEncrypted + "\n" + Q(held.source) +
+                                           ": Cancelled\n" + Q(late) + ": Cancelled");
+        QVERIFY(!Exists(held.output) && !Exists(late + "_coded"));
     }
 
     // Run on its own, as an unprivileged user who may start no thread.

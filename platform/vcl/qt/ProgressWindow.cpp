@@ -72,7 +72,7 @@ TProgressWindow::~TProgressWindow() = default;
 
 void TProgressWindow::Update() {
     TNativeProgressWindow& native = *native_;
-    if (cancelled_) return;
+    if (cancelled_ || (pausing_ && !(native.window && native.window->isVisible()))) return;
     if (!native.window) {
         if (Clock::now() - *started_ < ShowDelay) return;
         native.window = std::make_unique<ProgressDialog>([this] {
@@ -123,6 +123,16 @@ void TProgressWindow::Update() {
 void TProgressWindow::FollowUntil(TTaskEnd& end) {
     if (!started_) started_ = Clock::now();
     cancelled_ = false;
+    WaitFor(end);
+}
+
+void TProgressWindow::PauseUntil(TTaskEnd& end) {
+    pausing_ = true;
+    WaitFor(end);
+    pausing_ = false;
+}
+
+void TProgressWindow::WaitFor(TTaskEnd& end) {
     QEventLoop loop;
     QTimer updates;
     std::exception_ptr failure;

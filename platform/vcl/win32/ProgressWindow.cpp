@@ -126,7 +126,7 @@ TProgressWindow::~TProgressWindow() {
 
 void TProgressWindow::Update() {
     TNativeProgressWindow& native = *native_;
-    if (cancelled_) return;
+    if (cancelled_ || (pausing_ && !(native.window && IsWindowVisible(native.window)))) return;
     if (!native.window) {
         if (Clock::now() - *started_ < ShowDelay) return;
         Create(native, Caption);
@@ -147,11 +147,21 @@ void TProgressWindow::Update() {
     }
 }
 
-// The end is waited for together with the window's messages, so that the
-// loop ends as soon as the task does.
 void TProgressWindow::FollowUntil(TTaskEnd& end) {
     if (!started_) started_ = Clock::now();
     cancelled_ = false;
+    WaitFor(end);
+}
+
+void TProgressWindow::PauseUntil(TTaskEnd& end) {
+    pausing_ = true;
+    WaitFor(end);
+    pausing_ = false;
+}
+
+// The end is waited for together with the window's messages, so that the
+// loop ends as soon as the task does.
+void TProgressWindow::WaitFor(TTaskEnd& end) {
     auto nextUpdate = Clock::now();
     while (MsgWaitForMultipleObjects(1, &end.native_->event, FALSE, kUpdateMilliseconds, QS_ALLINPUT) !=
            WAIT_OBJECT_0) {

@@ -1,19 +1,24 @@
 // Starts the file manager's program, as the build made it, the way Explorer
-// starts a file verb for a selection: once for each file, one right after
-// the other, and finds the boxes that the programs end with.
+// starts a file verb for a selection: once for each file, one start after
+// another from one process, and finds the boxes that the programs end with.
+// A selection must hold on a busy machine too: some tests keep every core
+// busy themselves while they run.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/CodedFormat.h"
+#include "filemanager/win32/GatheringPipe.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/win32/ExplorerStarts.h"
 #include "tests/support/win32/Wide.h"
 
 using namespace testing_support;
@@ -22,117 +27,15 @@ namespace {
 
 const std::wstring kEncrypted = L" успешно зашифрован :)!";
 const std::wstring kDecrypted = L" успешно расшифрован :)!";
-constexpr DWORD kBoxTimeout = 60'000;
+// Long enough for a hundred starts on a busy machine.
+constexpr DWORD kBoxTimeout = 180'000;
+constexpr DWORD kExitTimeout = 30'000;
 
 // The program itself; set by main.
 std::filesystem::path programFile;
 
-// One start of the program with a command word and one file, as the
-// installed verb's command line `"…exe" encrypt "%1"` gives it.
-class Program {
-public:
-    Program(const std::string& command, const std::string& file) {
-        std::wstring commandLine = L"\"" + programFile.wstring() + L"\" " + Wide(command) + L" \"" + Wide(file) + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process_))
-            ADD_FAILURE() << "the program did not start: " << GetLastError();
-    }
-    ~Program() {
-        if (!process_.hProcess) return;
-        TerminateProcess(process_.hProcess, 99);
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    DWORD Id() const { return process_.dwProcessId; }
-    // The exit status once the program ended within `timeout` ms.
-    std::optional<DWORD> ExitCode(DWORD timeout) const {
-        DWORD code = 0;
-        if (!process_.hProcess || WaitForSingleObject(process_.hProcess, timeout) != WAIT_OBJECT_0 ||
-            !GetExitCodeProcess(process_.hProcess, &code))
-            return std::nullopt;
-        return code;
-    }
-
-private:
-    PROCESS_INFORMATION process_{};
-};
-
-using Programs = std::vector<std::unique_ptr<Program>>;
-
-// The programs of one selection, started as Explorer starts them.
 Programs StartSelection(const std::string& command, const std::vector<std::string>& files) {
-    Programs programs;
-    for (const std::string& file : files) programs.push_back(std::make_unique<Program>(command, file));
-    return programs;
-}
-
-struct Box {
-    HWND window;
-    DWORD process;
-    std::vector<std::wstring> lines;  // of its text, in order
-};
-
-std::wstring TextOf(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-// The lines of `text`, each ended by "\n" or, in an edit control, "\r\n".
-std::vector<std::wstring> LinesOf(const std::wstring& text) {
-    std::vector<std::wstring> lines;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find(L'\n', start);
-        lines.push_back(text.substr(start, end - start));
-        if (end == std::wstring::npos) return lines;
-        if (lines.back().ends_with(L'\r')) lines.back().pop_back();
-        start = end + 1;
-    }
-}
-
-// The box's text: that of its static control that shows no icon, or of the
-// edit control in which a text taller than the screen scrolls.
-std::wstring BoxText(HWND box) {
-    for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child;
-         child = FindWindowExW(box, child, L"Static", nullptr))
-        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) return TextOf(child);
-    if (HWND scrolling = FindWindowExW(box, nullptr, L"Edit", nullptr)) return TextOf(scrolling);
-    return {};
-}
-
-// Notes each visible dialog window in the std::vector<Box> at `boxes`. A
-// named CALLBACK function, as 32-bit Windows' calling convention needs.
-BOOL CALLBACK NoteBox(HWND window, LPARAM boxes) {
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (std::wstring_view(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    reinterpret_cast<std::vector<Box>*>(boxes)->push_back({window, process, LinesOf(BoxText(window))});
-    return TRUE;
-}
-
-bool StartedBy(const Programs& programs, DWORD process) {
-    return std::any_of(programs.begin(), programs.end(), [&](const auto& program) { return program->Id() == process; });
-}
-
-// The boxes of `programs` on screen once there are `count` of them, or
-// those there are when the time is up.
-std::vector<Box> WaitForBoxes(const Programs& programs, std::size_t count) {
-    const ULONGLONG until = GetTickCount64() + kBoxTimeout;
-    for (;;) {
-        std::vector<Box> all, boxes;
-        EnumWindows(NoteBox, reinterpret_cast<LPARAM>(&all));
-        std::copy_if(all.begin(), all.end(), std::back_inserter(boxes),
-                     [&](const Box& box) { return StartedBy(programs, box.process); });
-        if (boxes.size() >= count || GetTickCount64() > until) return boxes;
-        Sleep(100);
-    }
+    return testing_support::StartSelection(programFile, command, files);
 }
 
 std::vector<std::wstring> Sorted(std::vector<std::wstring> lines) {
@@ -141,6 +44,36 @@ std::vector<std::wstring> Sorted(std::vector<std::wstring> lines) {
 }
 
 std::wstring Encrypted(const std::string& file) { return L"Файл " + Wide(file) + kEncrypted; }
+
+// The box's lines for `files`, in the order given.
+std::vector<std::wstring> EncryptedLines(const std::vector<std::string>& files) {
+    std::vector<std::wstring> lines;
+    for (const std::string& file : files) lines.push_back(Encrypted(file));
+    return lines;
+}
+
+// Every core kept busy by threads of this process while it lives, as
+// other work on the machine would.
+class BusyCores {
+public:
+    BusyCores() {
+        for (unsigned core = 0; core < std::max(1u, std::thread::hardware_concurrency()); ++core)
+            spinners_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyCores() {
+        stop_ = true;
+        for (std::thread& spinner : spinners_) spinner.join();
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> spinners_;
+};
 
 class SelectionTest : public ::testing::Test {
 protected:
@@ -151,8 +84,33 @@ protected:
         return file;
     }
 
+    std::vector<std::string> Sources(int count) {
+        std::vector<std::string> files;
+        for (int number = 1; number <= count; ++number) files.push_back(Source("file " + std::to_string(number)));
+        return files;
+    }
+
     static void ExpectCoded(const std::string& file) {
         EXPECT_EQ(Contents(file + "_coded").value_or(Bytes()).size(), commands::coded::CodedLength(100)) << file;
+    }
+
+    // The programs of one selection of `files`, given in the order of
+    // their names, end in one box that lists each file once, in that
+    // order; every other program hands its file over and ends with 0
+    // without a box; each file is coded.
+    static void ExpectOneBox(const Programs& programs, const std::vector<std::string>& files) {
+        const std::vector<Box> first = WaitForBoxes(programs, 1, kBoxTimeout);
+        ASSERT_EQ(first.size(), 1u);
+        for (const auto& program : programs) {
+            if (program->Id() == first[0].process) continue;
+            EXPECT_EQ(program->ExitCode(kExitTimeout), std::optional<DWORD>(0)) << "a program that handed its file over";
+        }
+        const std::vector<Box> boxes = WaitForBoxes(programs, 2, 0);
+        ASSERT_EQ(boxes.size(), 1u) << "the selection ended in several boxes";
+        EXPECT_EQ(boxes[0].lines, EncryptedLines(files));
+        PostMessageW(boxes[0].window, WM_CLOSE, 0, 0);
+        for (const auto& program : programs) EXPECT_EQ(program->ExitCode(kExitTimeout), std::optional<DWORD>(0));
+        for (const std::string& file : files) ExpectCoded(file);
     }
 
     TempDir dir_;
@@ -162,45 +120,94 @@ protected:
 // ends in one box listing each; the two others hand their file over and
 // end with 0, without a box.
 TEST_F(SelectionTest, ProgramsOfOneSelectionEndInOneBox) {
-    const std::vector<std::string> files{Source("first.txt"), Source("отчёт 😀.txt"), Source("third.txt")};
-    const Programs programs = StartSelection("encrypt", files);
+    const std::vector<std::string> files{Source("first.txt"), Source("third.txt"), Source("отчёт 😀.txt")};
+    ExpectOneBox(StartSelection("encrypt", files), files);
+}
 
-    const std::vector<Box> boxes = WaitForBoxes(programs, 1);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(Sorted(boxes[0].lines), Sorted({Encrypted(files[0]), Encrypted(files[1]), Encrypted(files[2])}));
-    for (const auto& program : programs) {
-        if (program->Id() == boxes[0].process) continue;
-        EXPECT_EQ(program->ExitCode(10'000), std::optional<DWORD>(0)) << "a program that handed its file over";
+// A hundred programs started one after another, at the pace a start takes
+// under Wine, on an idle machine and with every core busy: the files of
+// the later ones join the job while it runs the earlier ones.
+class HundredProgramsTest : public SelectionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HundredProgramsTest, EndInOneBox) {
+    const std::vector<std::string> files = Sources(100);
+    std::optional<BusyCores> busy;
+    if (GetParam()) busy.emplace();
+    ExpectOneBox(StartSelection("encrypt", files), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnAMachine, HundredProgramsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Busy" : "Idle"; });
+
+// Two programs started together, twenty times over with every core busy:
+// one box every time.
+TEST_F(SelectionTest, TwoProgramsStartedTogetherEndInOneBoxEveryTime) {
+    const BusyCores busy;
+    for (int run = 1; run <= 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::vector<std::string> files{Source("a" + std::to_string(run)), Source("b" + std::to_string(run))};
+        ExpectOneBox(StartSelection("encrypt", files), files);
+        if (HasFatalFailure()) return;
     }
+}
+
+// A program whose file was confirmed, but which then keeps its end of the
+// pipe open for 6 s (played by the test itself): its file is the job's all
+// the same, coded and listed in the job's box.
+TEST_F(SelectionTest, AFileConfirmedIsRunWhateverItsProgramDoesNext) {
+    const std::string first = Source("first.txt");
+    const std::string stalled = Source("stalled.txt");
+    const Programs programs = StartSelection("encrypt", {first});
+    const std::optional<std::wstring> pipeName = filemanager::GatheringPipeName("encrypt");
+    ASSERT_TRUE(pipeName);
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    for (const ULONGLONG until = GetTickCount64() + kExitTimeout; pipe == INVALID_HANDLE_VALUE; Sleep(10)) {
+        ASSERT_LT(GetTickCount64(), until) << "the first program made no pipe";
+        pipe = CreateFileW(pipeName->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+    }
+    const std::string message = stalled + '\0';
+    DWORD written = 0, read = 0;
+    char reply = 0;
+    EXPECT_TRUE(WriteFile(pipe, message.data(), static_cast<DWORD>(message.size()), &written, nullptr));
+    EXPECT_TRUE(ReadFile(pipe, &reply, 1, &read, nullptr));
+    EXPECT_EQ(reply, 'T');
+    Sleep(6000);
+    CloseHandle(pipe);
+
+    const std::vector<Box> boxes = WaitForBoxes(programs, 1, kBoxTimeout);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].lines, EncryptedLines({first, stalled}));
     PostMessageW(boxes[0].window, WM_CLOSE, 0, 0);
-    for (const auto& program : programs) EXPECT_EQ(program->ExitCode(10'000), std::optional<DWORD>(0));
-    for (const std::string& file : files) ExpectCoded(file);
+    EXPECT_EQ(programs[0]->ExitCode(kExitTimeout), std::optional<DWORD>(0));
+    ExpectCoded(first);
+    ExpectCoded(stalled);
 }
 
 // A program started while a selection's box is open, after that
-// selection's gathering ended, is a job of its own with a box of its own;
-// so are an encrypt and a decrypt started together.
+// selection's job ended, is a job of its own with a box of its own; so are
+// an encrypt and a decrypt started together.
 TEST_F(SelectionTest, LaterSelectionsAndOtherCommandsAreJobsOfTheirOwn) {
     const std::vector<std::string> files{Source("a.txt"), Source("b.txt")};
     const Programs first = StartSelection("encrypt", files);
-    const std::vector<Box> firstBoxes = WaitForBoxes(first, 1);
+    const std::vector<Box> firstBoxes = WaitForBoxes(first, 1, kBoxTimeout);
     ASSERT_EQ(firstBoxes.size(), 1u);
 
     const std::string later = Source("later.txt");
     const std::string coded = WriteCodedFile(dir_.File("coded.txt"), RandomBytes(10, 7));
     Programs others = StartSelection("encrypt", {later});
-    others.push_back(std::make_unique<Program>("decrypt", coded));
-    const std::vector<Box> otherBoxes = WaitForBoxes(others, 2);
+    others.push_back(std::make_unique<Program>(programFile, "decrypt", coded));
+    const std::vector<Box> otherBoxes = WaitForBoxes(others, 2, kBoxTimeout);
     ASSERT_EQ(otherBoxes.size(), 2u);
     std::vector<std::wstring> shown;
     for (const Box& box : otherBoxes) shown.insert(shown.end(), box.lines.begin(), box.lines.end());
     EXPECT_EQ(Sorted(shown), Sorted({Encrypted(later), L"Файл " + Wide(coded) + kDecrypted}));
-    EXPECT_EQ(Sorted(WaitForBoxes(first, 1)[0].lines), Sorted({Encrypted(files[0]), Encrypted(files[1])}));
+    EXPECT_EQ(WaitForBoxes(first, 1, kBoxTimeout)[0].lines, EncryptedLines(files));
 
     for (const Box& box : otherBoxes) PostMessageW(box.window, WM_CLOSE, 0, 0);
     PostMessageW(firstBoxes[0].window, WM_CLOSE, 0, 0);
-    for (const auto& program : first) EXPECT_EQ(program->ExitCode(10'000), std::optional<DWORD>(0));
-    for (const auto& program : others) EXPECT_EQ(program->ExitCode(10'000), std::optional<DWORD>(0));
+    for (const auto& program : first) EXPECT_EQ(program->ExitCode(kExitTimeout), std::optional<DWORD>(0));
+    for (const auto& program : others) EXPECT_EQ(program->ExitCode(kExitTimeout), std::optional<DWORD>(0));
     for (const std::string& file : {files[0], files[1], later}) ExpectCoded(file);
     EXPECT_TRUE(Exists(coded + "_decoded"));
 }
