@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -179,20 +180,28 @@ private slots:
 
         QString shownText;
         int shownBar = -1;
+        int shownEnd = -1;
         ModalDriver driver;
         driver.WhileWorking(held.output, [&] {
             QVERIFY(QTest::qWaitFor([] { return ProgressWindow() != nullptr; }, 10'000));
             QWidget* window = ProgressWindow();
             QCOMPARE(window->windowTitle(), QStringLiteral("MorvekCoDec"));
             shownText = window->findChild<QLabel*>(QStringLiteral("ProgressText"))->toolTip();
-            shownBar = window->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value();
+            // As a screen reader reads the bar: its value and its end.
+            QAccessibleValueInterface* value =
+                QAccessible::queryAccessibleInterface(window->findChild<QProgressBar*>(QStringLiteral("ProgressBar")))
+                    ->valueInterface();
+            shownBar = value->currentValue().toInt();
+            shownEnd = value->maximumValue().toInt();
             QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
             held.Release();
         });
         QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}, held.Files()), 1);
         ExpectNothingUnexpected(driver);
         QCOMPARE(shownText, Q(held.source));
-        QVERIFY(shownBar > 0 && shownBar < 1000);
+        // In percent, as the bar shows it.
+        QCOMPARE(shownEnd, 100);
+        QVERIFY(shownBar > 0 && shownBar < 100);
         QVERIFY(driver.boxes.empty());
         QVERIFY(!Exists(held.output));
         QCOMPARE(ReadBytes(held.source), held.before);
