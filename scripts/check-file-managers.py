@@ -105,14 +105,16 @@ class FileManager:
     """How to try one file manager: the command that opens a folder, what
     makes it show its files as a list of rows, whose places the
     accessibility bus tells, how far into a row's name its text is sure to
-    be (None: at the middle), the submenus that hold the entries, and what
-    its environment needs beyond the session's."""
+    be (None: at the middle), the submenus that hold the entries, whether
+    its menu lists the applications of a file's type under their own names,
+    and what its environment needs beyond the session's."""
 
-    def __init__(self, command, prepare, from_left=15, submenus=(), environment=None):
+    def __init__(self, command, prepare, from_left=15, submenus=(), lists_applications=False, environment=None):
         self.command = command
         self.prepare = prepare
         self.from_left = from_left
         self.submenus = list(submenus)
+        self.lists_applications = lists_applications
         self.environment = environment or {}
 
 
@@ -123,7 +125,8 @@ FILE_MANAGERS = {
                         lambda home: settings("org.mate.caja.preferences", "default-folder-viewer", "list-view")),
     "Thunar": FileManager(["thunar"], thunar_settings, submenus=["Send To"]),
     # GTK 2 programs join the accessibility bus through these modules.
-    "PCManFM": FileManager(["pcmanfm"], pcmanfm_settings, environment={"GTK_MODULES": "gail:atk-bridge"}),
+    "PCManFM": FileManager(["pcmanfm"], pcmanfm_settings, lists_applications=True,
+                           environment={"GTK_MODULES": "gail:atk-bridge"}),
     "PCManFM-Qt": FileManager(["pcmanfm-qt"], pcmanfm_qt_settings),
     # Dolphin's row spans the whole view, its icon's room before the name.
     "Dolphin": FileManager(["dolphin", "--new-window"], dolphin_settings, from_left=150),
@@ -186,7 +189,8 @@ def point_in(node, from_left=None):
     it at half its height (a row's name, which some file managers take for
     the file only where its text is)."""
     extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    if extents.width <= 0 or extents.height <= 0:
+    # A row that has just gone, or is about to, has no place on the screen.
+    if extents.width <= 0 or extents.height <= 0 or extents.x < 0 or extents.y < 0:
         return None
     x = extents.x + (extents.width // 2 if from_left is None else min(from_left, extents.width // 2))
     return x, extents.y + extents.height // 2
@@ -206,7 +210,8 @@ def click(point, button=1, modifier=None, repeat=1):
 FILE_ROLES = {pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_LABEL,
               pyatspi.ROLE_ICON}
 WINDOW_ROLES = {pyatspi.ROLE_APPLICATION, pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_DIALOG}
-ITEM_ROLES = {pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_MENU_ITEM}
+# A menu's items; an item that opens a submenu is a menu itself.
+ITEM_ROLES = {pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_MENU}
 
 
 def file_row(app, name, from_left):
@@ -224,49 +229,66 @@ def inside(point, node):
 
 
 def serve_focused_menu():
-    """Prints "ready", then, for each menu whose item gets the focus, the
-    names of its items, a line each, and "end"; then reads what to do:
-    "open NAME" opens the submenu of the item NAME through the accessibility
-    bus, prints "opened" and waits for the next menu; "choose NAME" chooses
-    the item NAME and prints "chosen". Run in a process of its own: a Qt
+    """Prints "ready", then the names of the items of the first menu whose
+    item gets the focus, a line each, and "end"; then reads what to do:
+    "open NAME" prints where the item NAME is ("at X Y WIDTH"), for the
+    pointer to open its submenu, and serves the submenu likewise once one of
+    its items gets the focus; "choose NAME" chooses the last item NAME
+    (PCManFM lists a type's applications before the actions, under their
+    own names) and prints "chosen". Run in a process of its own: a Qt
     program's menu is no child of its application on the bus, only the
     source of focus events, and once a process listens for events, the
     bus's library no longer sees the applications that start later.
     Positions of GTK 4's menu items are not the screen's, so an item is
     chosen by its action, not by a click."""
-    served = []
+    # The names of the items served so far, and their menus, while a
+    # submenu is awaited.
+    served = {"names": None, "parents": []}
 
     def on_focus(event):
         if not event.detail1 or event.source.getRole() not in ITEM_ROLES:
             return
-        # The menu: the item's highest ancestor below its window (GTK 4's
-        # menus have a part for each group of items).
-        menu = event.source.parent
-        while menu.parent.getRole() not in WINDOW_ROLES:
-            menu = menu.parent
-        if any(menu == earlier for earlier in served):
+        if served["names"] is None:
+            # The menu: the item's highest ancestor below its window (GTK
+            # 4's menus have a part for each group of items).
+            menu = event.source.parent
+            while menu.parent.getRole() not in WINDOW_ROLES:
+                menu = menu.parent
+        elif not event.source.name or event.source.name in served["names"] or any(
+                event.source.parent == parent for parent in served["parents"]):
             return
-        served.append(menu)
-        shown = []
-        for node in descendants(menu):
-            point = point_in(node) if node.getRole() in ITEM_ROLES and node.name else None
-            # GTK 4 has a part of an item under the item's name too, on the
-            # same place.
-            if point and not any(item.name == node.name and inside(point, item) for item in shown):
-                shown.append(node)
-                print(node.name)
+        else:
+            menu = event.source.parent
+        shown = menu_items_shown(menu)
+        for node in shown:
+            print(node.name)
         print("end", flush=True)
         what, _, name = sys.stdin.readline().rstrip("\n").partition(" ")
         chosen = [node for node in shown if node.name == name]
-        if len(chosen) == 1 and chosen[0].queryAction().doAction(0):
-            print("opened" if what == "open" else "chosen", flush=True)
-            if what == "open":
-                return
+        if what == "open" and chosen:
+            extents = chosen[-1].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            print(f"at {extents.x + extents.width // 2} {extents.y + extents.height // 2} {extents.width}", flush=True)
+            served.update(names=[node.name for node in shown], parents=[node.parent for node in shown])
+            return
+        if chosen and chosen[-1].queryAction().doAction(0):
+            print("chosen", flush=True)
         pyatspi.Registry.stop()
-    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
-    GLib.timeout_add_seconds(STEP_TIMEOUT, pyatspi.Registry.stop)
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused", "object:state-changed:selected")
+    GLib.timeout_add_seconds(2 * STEP_TIMEOUT, pyatspi.Registry.stop)
     print("ready", flush=True)
     pyatspi.Registry.start()
+
+
+def menu_items_shown(menu):
+    """The items of `menu` on the screen, each once."""
+    shown = []
+    for node in descendants(menu):
+        point = point_in(node) if node.getRole() in ITEM_ROLES and node.name else None
+        # GTK 4 has a part of an item under the item's name too, on the
+        # same place.
+        if point and not any(item.name == node.name and inside(point, item) for item in shown):
+            shown.append(node)
+    return shown
 
 
 def choose_in_menu(app, name, manager, item, missing, screenshot=None):
@@ -286,7 +308,6 @@ def choose_in_menu(app, name, manager, item, missing, screenshot=None):
         return watcher.stdout.readline().rstrip("\n")
 
     def menu_items(what):
-        subprocess.run(["xdotool", "key", "Down"], check=True)
         items = []
         for line in watcher.stdout:
             if line == "end\n":
@@ -298,17 +319,29 @@ def choose_in_menu(app, name, manager, item, missing, screenshot=None):
         if watcher.stdout.readline() != "ready\n":
             raise Failure("the menu's watcher did not start")
         click(wait_for(f"row of {name}", lambda: file_row(app, name, manager.from_left)), button=3)
+        # The pointer off the menu, where it would pick the item under it.
+        subprocess.run(["xdotool", "mousemove", "--sync", "0", "799"], check=True)
         time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "Down"], check=True)
         items = menu_items("menu")
         for submenu in manager.submenus:
             if submenu not in items:
                 raise Failure(f"the menu of {name} has no '{submenu}'; its items: {', '.join(items)}")
-            if answer(f"open {submenu}") != "opened":
-                raise Failure(f"'{submenu}' could not be opened")
-            time.sleep(0.5)
+            where = answer(f"open {submenu}").split()
+            if where[:1] != ["at"]:
+                raise Failure(f"'{submenu}' is nowhere")
+            # The pointer on the item opens its submenu, and straight to
+            # the right it is on the submenu's first item.
+            x, y, width = map(int, where[1:])
+            subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "sleep", "0.5",
+                            "mousemove", "--sync", str(x + width // 2 + 30), str(y)], check=True)
             items = menu_items(f"'{submenu}' menu")
-        if items.count(item) != 1:
-            raise Failure(f"the menu of {name} shows '{item}' {items.count(item)} times; its items: {', '.join(items)}")
+        # PCManFM lists the applications of a file's type in its menu under
+        # their own names, the decrypt entry's among them for a coded file.
+        times = 2 if item == DECRYPT and manager.lists_applications else 1
+        if items.count(item) != times:
+            raise Failure(f"the menu of {name} shows '{item}' {items.count(item)} times, not {times}; "
+                          f"its items: {', '.join(items)}")
         if missing in items:
             raise Failure(f"the menu of {name} shows '{missing}' too")
         if screenshot:
@@ -346,6 +379,17 @@ def close_box(expected_names):
         raise Failure("the box has no OK button")
     ok[0].queryAction().doAction(0)
     wait_for("box to close", lambda: not boxes())
+
+
+def close_dialogs(app):
+    """Closes the file manager's dialogs, by their button that closes."""
+    for node in [app.getChildAtIndex(index) for index in range(app.childCount)]:
+        if node is not None and node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT):
+            buttons = [button for button in descendants(node) if button.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                       and button.name.replace("_", "") in ("Close", "Cancel", "OK")]
+            if buttons:
+                buttons[0].queryAction().doAction(0)
+    time.sleep(1)
 
 
 def written(folder, name):
@@ -391,9 +435,14 @@ def start_file_manager(command, environment, log, from_left, failure_screen):
         process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, start_new_session=True,
                                    env=dict(os.environ, **environment))
         try:
-            return process, wait_for("window", lambda: next(
+            app = wait_for("window", lambda: next(
                 (app for app in applications() if app is not None and file_row(app, "notes.txt", from_left)), None),
                 timeout=START_TIMEOUT)
+            # As large as the screen, so that every file's row is on it.
+            subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid), "windowmove", "%@", "0", "0",
+                            "windowsize", "%@", "1280", "800"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1)
+            return process, app
         except Failure as failure:
             reason = str(failure)
             if process.poll() is not None:
@@ -446,21 +495,25 @@ def try_file_manager(label, manager, logs, screenshot, failure_screen):
     try:
         process, app = start_file_manager(manager.command + [folder], manager.environment, log, from_left,
                                           failure_screen)
-        # A text file's menu, and its entry chosen.
-        choose_in_menu(app, "notes.txt", manager, ENCRYPT, DECRYPT)
-        written(folder, "notes.txt_coded")
-        close_box(["notes.txt"])
-        settled(app, "notes.txt_coded", from_left)
-
-        # Two files selected, one box.
+        # Two text files selected: their menu, and one box.
         click(row("letter.txt"))
         click(row("notes.txt"), modifier="ctrl")
         choose_in_menu(app, "notes.txt", manager, ENCRYPT, DECRYPT)
         written(folder, "letter.txt_coded")
+        written(folder, "notes.txt_coded")
         close_box(["letter.txt", "notes.txt"])
         time.sleep(1)
         if boxes():
             raise Failure("two files selected ended in more than one box")
+        settled(app, "notes.txt_coded", from_left)
+
+        # A text file's menu, and its entry chosen.
+        os.remove(os.path.join(folder, "notes.txt_coded"))
+        click(row("notes.txt"))
+        choose_in_menu(app, "notes.txt", manager, ENCRYPT, DECRYPT)
+        written(folder, "notes.txt_coded")
+        close_box(["notes.txt"])
+        settled(app, "notes.txt_coded", from_left)
 
         # A coded file's menu, and its entry chosen.
         choose_in_menu(app, "agenda.txt_coded", manager, DECRYPT, None, screenshot)
@@ -475,6 +528,15 @@ def try_file_manager(label, manager, logs, screenshot, failure_screen):
         close_box(["agenda.txt_coded"])
         settled(app, "agenda.txt_coded_decoded", from_left)
 
+        # A double-click on a text file starts nothing of the package's;
+        # what the file manager shows instead (another application, or a
+        # box that there is none) is closed.
+        click(row("letter.txt"), repeat=2)
+        time.sleep(3)
+        if boxes() or running_programs():
+            raise Failure("a double-click on a text file started morvekcodec-filemanager")
+        close_dialogs(app)
+
         # Every file of the folder, the odd names among them, in one run.
         click(row("notes.txt"))
         subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
@@ -484,13 +546,7 @@ def try_file_manager(label, manager, logs, screenshot, failure_screen):
         spoilt = [name for name in ODD_NAMES if not coded_whole(folder, name)]
         if spoilt:
             raise Failure(f"not coded whole through the file manager: {', '.join(map(repr, spoilt))}")
-        settled(app, "notes.txt_coded_coded", from_left)
-
-        # A double-click on a text file starts nothing of the package's.
-        click(row("letter.txt"), repeat=2)
-        time.sleep(3)
-        if boxes() or running_programs():
-            raise Failure("a double-click on a text file started morvekcodec-filemanager")
+        time.sleep(1)
     except (Failure, CouldNotStart):
         subprocess.run(["import", "-window", "root", failure_screen])
         raise

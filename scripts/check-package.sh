@@ -102,7 +102,11 @@ labels=$(cat "$root"/usr/share/{applications,Thunar/sendto,kio/servicemenus,file
     "$root"/usr/share/nemo/actions/morvekcodec-*.nemo_action |
   sed -n -E 's/^(Name|GenericName|Tooltip|ToolbarLabel)(\[[^]]*\])?=//p')
 labels+=$'\n'$(sed -n -E 's/.*_entry_item\("[^"]*", "([^"]*)".*/\1/p' "$root"/usr/share/{nautilus,caja}-python/extensions/morvekcodec.py)
-(($(grep -c 'with MorvekCoDec' <<<"$labels") == 20)) || fail "not every entry's label was found: $labels"
+# Each command's: the application entry, Thunar's, KDE's service and its
+# action, the file-manager action and its profile, Nemo's, and two
+# extensions' items.
+(($(grep -c 'with MorvekCoDec' <<<"$labels") == 2 * (1 + 1 + 2 + 2 + 1 + 2))) ||
+  fail "not every entry's label was found: $labels"
 ! grep -n '[_&]' <<<"$labels" || fail "a label holds an accelerator character"
 work=$(mktemp -d)
 trap 'rm -rf "$root" "$work"' EXIT

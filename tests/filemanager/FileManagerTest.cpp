@@ -299,7 +299,7 @@ private slots:
                      "Файл " + Q(small) + kSuccessEncrypted + "\n" + Q(held.source) + ": Cancelled");
             // The bar runs over the whole selection: the first file is done.
             QCOMPARE(shown.heading, QStringLiteral("Encrypting 2 of 2"));
-            QVERIFY(shown.bar >= 500 && shown.bar < 1000);
+            QVERIFY(shown.bar >= 50 && shown.bar < 100);
             QVERIFY(Exists(small + "_coded"));
             QVERIFY(!Exists(held.output));
         }
