@@ -198,7 +198,9 @@ def point_in(node, from_left=None):
 
 def click(point, button=1, modifier=None, repeat=1):
     x, y = point
-    command = ["xdotool", "mousemove", "--sync", str(x), str(y), "sleep", "0.2"]
+    # No --sync: xdotool then waits for a move, and a pointer already there
+    # never moves.
+    command = ["xdotool", "mousemove", str(x), str(y), "sleep", "0.2"]
     if modifier:
         command += ["keydown", modifier]
     command += ["click", "--repeat", str(repeat), str(button)]
@@ -320,7 +322,7 @@ def choose_in_menu(app, name, manager, item, missing, screenshot=None):
             raise Failure("the menu's watcher did not start")
         click(wait_for(f"row of {name}", lambda: file_row(app, name, manager.from_left)), button=3)
         # The pointer off the menu, where it would pick the item under it.
-        subprocess.run(["xdotool", "mousemove", "--sync", "0", "799"], check=True)
+        subprocess.run(["xdotool", "mousemove", "0", "799"], check=True)
         time.sleep(0.5)
         subprocess.run(["xdotool", "key", "Down"], check=True)
         items = menu_items("menu")
@@ -333,8 +335,8 @@ def choose_in_menu(app, name, manager, item, missing, screenshot=None):
             # The pointer on the item opens its submenu, and straight to
             # the right it is on the submenu's first item.
             x, y, width = map(int, where[1:])
-            subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "sleep", "0.5",
-                            "mousemove", "--sync", str(x + width // 2 + 30), str(y)], check=True)
+            subprocess.run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.5",
+                            "mousemove", str(x + width // 2 + 30), str(y)], check=True)
             items = menu_items(f"'{submenu}' menu")
         # PCManFM lists the applications of a file's type in its menu under
         # their own names, the decrypt entry's among them for a coded file.
