@@ -18,7 +18,7 @@ debian_package=(help2man dpkg-dev lintian appstream man-db bsdextrautils desktop
 # what the package recommends for them, the session and accessibility buses
 # it reads them through (GTK 2's modules for that bus among them), and the
 # clicks.
-file_managers=(nemo caja python3-caja thunar pcmanfm libfm-modules pcmanfm-qt dolphin nautilus python3-nautilus
+file_managers=(nemo nemo-python caja python3-caja thunar pcmanfm libfm-modules pcmanfm-qt dolphin nautilus python3-nautilus
   dbus-x11 at-spi2-core libatk-adaptor libgail-common python3-pyatspi xdotool)
 # The Windows programs, cross-built, run under Wine in both architectures
 # (wine32:i386 is the 32-bit half), and their zips and installers.
