@@ -441,7 +441,7 @@ def start_file_manager(command, environment, log, from_left, failure_screen):
                 (app for app in applications() if app is not None and file_row(app, "notes.txt", from_left)), None),
                 timeout=START_TIMEOUT)
             # As large as the screen, so that every file's row is on it.
-            subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid), "windowmove", "%@", "0", "0",
+            subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid), "", "windowmove", "%@", "0", "0",
                             "windowsize", "%@", "1280", "800"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(1)
             return process, app
