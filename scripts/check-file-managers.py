@@ -2,15 +2,20 @@
 display and session bus that scripts/check-file-managers.sh gives it: in a
 folder of the file manager's own, a right-click on a text file must show
 "Encrypt with MorvekCoDec" once and no decrypt entry, on a coded file
-"Decrypt with MorvekCoDec" once; choosing either writes its output and ends
-in a box, and two files selected end in one box that names both. First,
-without a file manager, the progress window of a long encrypt must name its
-bar "Encrypting" for a screen reader, and its Cancel must end the program
-with no output left. The menus, bars and boxes are read through the
-accessibility bus, the clicks are xdotool's. Prints a line per file manager;
-one that cannot be started on this display is reported as such and passed
-over; the exit status is 1 when any check failed, or when no file manager
-could be started at all.
+"Decrypt with MorvekCoDec" once (in Thunar, both under "Send To"); choosing
+either writes its output and ends in a box, two files selected end in one
+box that names both, and so do all the files of the folder, among them
+names with spaces, quotes, a dollar, a backtick, a leading dash, Cyrillic
+letters, an emoji and a newline, each of which must reach the program
+intact. A double-click on a coded file decrypts it; one on a text file
+starts nothing of the package's. First, without a file manager, the
+progress window of a long encrypt must name its bar "Encrypting" for a
+screen reader, tell its value in percent, and its Cancel must end the
+program with no output left. The menus, bars and boxes are read through
+the accessibility bus, the clicks are xdotool's. Prints a line per file
+manager; one that cannot be started on this display is reported as such
+and passed over; the exit status is 1 when any check failed, or when no
+file manager could be started at all.
 
 Usage: check-file-managers.py [--logs FOLDER] [--screenshot FILE] [FILE MANAGER...]"""
 
@@ -39,6 +44,14 @@ class CouldNotStart(Exception):
     pass
 
 
+# Names that a file manager must hand over as they are: spaces, quotes,
+# what a shell would expand, a leading dash, letters and signs beyond ASCII,
+# and a newline. They get their outputs only in the last step, so that
+# their rows stay where they are until then, wherever they sort.
+ODD_NAMES = ["with  spaces.txt", "it's.txt", 'say "hi".txt', "$HOME.txt", "`date`.txt", "-rf.txt", "отчёт.txt",
+             "🎉.txt", "two\nlines.txt"]
+
+
 def settings(schema, key, value):
     return ["gsettings", "set", schema, key, value]
 
@@ -50,6 +63,27 @@ def pcmanfm_qt_settings(home):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "settings.conf"), "w") as conf:
         conf.write("[FolderView]\nMode=detailed\n")
+    return ["true"]
+
+
+def pcmanfm_settings(home):
+    # PCManFM's own settings file: the detailed list, and no question
+    # before a double-click runs a file.
+    folder = os.path.join(home, ".config", "pcmanfm", "default")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "pcmanfm.conf"), "w") as conf:
+        conf.write("[ui]\nview_mode=list\n")
+    return ["true"]
+
+
+def thunar_settings(home):
+    # Thunar's settings channel as its settings store keeps it: the
+    # detailed list.
+    folder = os.path.join(home, ".config", "xfce4", "xfconf", "xfce-perchannel-xml")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "thunar.xml"), "w") as conf:
+        conf.write('<?xml version="1.0" encoding="UTF-8"?>\n<channel name="thunar" version="1.0">\n'
+                   '  <property name="default-view" type="string" value="ThunarDetailsView"/>\n</channel>\n')
     return ["true"]
 
 
@@ -67,17 +101,38 @@ def dolphin_settings(home):
     return ["kbuildsycoca5", "--noincremental"]
 
 
-# Name, the command that opens a folder, what makes the file manager show
-# its files as a list of rows, whose places the accessibility bus tells, and
-# how far into a row's name its text is sure to be (None: at the middle).
+class FileManager:
+    """How to try one file manager: the command that opens a folder, what
+    makes it show its files as a list of rows, whose places the
+    accessibility bus tells, how far into a row's name its text is sure to
+    be (None: at the middle), the submenus that hold the entries, whether
+    its menu lists the applications of a file's type under their own names,
+    and what its environment needs beyond the session's."""
+
+    def __init__(self, command, prepare, from_left=15, submenus=(), lists_applications=False, environment=None):
+        self.command = command
+        self.prepare = prepare
+        self.from_left = from_left
+        self.submenus = list(submenus)
+        self.lists_applications = lists_applications
+        self.environment = environment or {}
+
+
 FILE_MANAGERS = {
-    "Nemo": (["nemo", "--no-desktop"], lambda home: settings("org.nemo.preferences", "default-folder-viewer", "list-view"),
-             15),
-    "PCManFM-Qt": (["pcmanfm-qt"], pcmanfm_qt_settings, 15),
+    "Nemo": FileManager(["nemo", "--no-desktop"],
+                        lambda home: settings("org.nemo.preferences", "default-folder-viewer", "list-view")),
+    "Caja": FileManager(["caja", "--no-desktop", "--browser"],
+                        lambda home: settings("org.mate.caja.preferences", "default-folder-viewer", "list-view")),
+    "Thunar": FileManager(["thunar"], thunar_settings, submenus=["Send To"]),
+    # GTK 2 programs join the accessibility bus through these modules.
+    "PCManFM": FileManager(["pcmanfm"], pcmanfm_settings, lists_applications=True,
+                           environment={"GTK_MODULES": "gail:atk-bridge"}),
+    "PCManFM-Qt": FileManager(["pcmanfm-qt"], pcmanfm_qt_settings),
     # Dolphin's row spans the whole view, its icon's room before the name.
-    "Dolphin": (["dolphin", "--new-window"], dolphin_settings, 150),
-    "GNOME Files": (["nautilus", "--new-window"],
-                    lambda home: settings("org.gnome.nautilus.preferences", "default-folder-viewer", "list-view"), 15),
+    "Dolphin": FileManager(["dolphin", "--new-window"], dolphin_settings, from_left=150),
+    "GNOME Files": FileManager(["nautilus", "--new-window"],
+                               lambda home: settings("org.gnome.nautilus.preferences", "default-folder-viewer",
+                                                     "list-view")),
 }
 
 
@@ -134,18 +189,21 @@ def point_in(node, from_left=None):
     it at half its height (a row's name, which some file managers take for
     the file only where its text is)."""
     extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    if extents.width <= 0 or extents.height <= 0:
+    # A row that has just gone, or is about to, has no place on the screen.
+    if extents.width <= 0 or extents.height <= 0 or extents.x < 0 or extents.y < 0:
         return None
     x = extents.x + (extents.width // 2 if from_left is None else min(from_left, extents.width // 2))
     return x, extents.y + extents.height // 2
 
 
-def click(point, button=1, modifier=None):
+def click(point, button=1, modifier=None, repeat=1):
     x, y = point
-    command = ["xdotool", "mousemove", "--sync", str(x), str(y), "sleep", "0.2"]
+    # No --sync: xdotool then waits for a move, and a pointer already there
+    # never moves.
+    command = ["xdotool", "mousemove", str(x), str(y), "sleep", "0.2"]
     if modifier:
         command += ["keydown", modifier]
-    command += ["click", str(button)]
+    command += ["click", "--repeat", str(repeat), str(button)]
     if modifier:
         command += ["keyup", modifier]
     subprocess.run(command, check=True)
@@ -154,7 +212,8 @@ def click(point, button=1, modifier=None):
 FILE_ROLES = {pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_LABEL,
               pyatspi.ROLE_ICON}
 WINDOW_ROLES = {pyatspi.ROLE_APPLICATION, pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_DIALOG}
-ITEM_ROLES = {pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_MENU_ITEM}
+# A menu's items; an item that opens a submenu is a menu itself.
+ITEM_ROLES = {pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_MENU}
 
 
 def file_row(app, name, from_left):
@@ -173,72 +232,123 @@ def inside(point, node):
 
 def serve_focused_menu():
     """Prints "ready", then the names of the items of the first menu whose
-    item gets the focus, a line each, and "end"; then reads the name of the
-    item to choose, chooses it through the accessibility bus and prints
-    "chosen". Run in a process of its own: a Qt program's menu is no child
-    of its application on the bus, only the source of focus events, and
-    once a process listens for events, the bus's library no longer sees the
-    applications that start later. Positions of GTK 4's menu items are not
-    the screen's, so the item is chosen by its action, not by a click."""
+    item gets the focus, a line each, and "end"; then reads what to do:
+    "open NAME" prints where the item NAME is ("at X Y WIDTH"), for the
+    pointer to open its submenu, and serves the submenu likewise once one of
+    its items gets the focus; "choose NAME" chooses the last item NAME
+    (PCManFM lists a type's applications before the actions, under their
+    own names) and prints "chosen". Run in a process of its own: a Qt
+    program's menu is no child of its application on the bus, only the
+    source of focus events, and once a process listens for events, the
+    bus's library no longer sees the applications that start later.
+    Positions of GTK 4's menu items are not the screen's, so an item is
+    chosen by its action, not by a click."""
+    # The names of the items served so far, and their menus, while a
+    # submenu is awaited.
+    served = {"names": None, "parents": []}
+
     def on_focus(event):
         if not event.detail1 or event.source.getRole() not in ITEM_ROLES:
             return
-        # The menu: the item's highest ancestor below its window (GTK 4's
-        # menus have a part for each group of items).
-        menu = event.source.parent
-        while menu.parent.getRole() not in WINDOW_ROLES:
-            menu = menu.parent
-        shown = []
-        for node in descendants(menu):
-            point = point_in(node) if node.getRole() in ITEM_ROLES and node.name else None
-            # GTK 4 has a part of an item under the item's name too, on the
-            # same place.
-            if point and not any(item.name == node.name and inside(point, item) for item in shown):
-                shown.append(node)
-                print(node.name)
+        if served["names"] is None:
+            # The menu: the item's highest ancestor below its window (GTK
+            # 4's menus have a part for each group of items).
+            menu = event.source.parent
+            while menu.parent.getRole() not in WINDOW_ROLES:
+                menu = menu.parent
+        elif not event.source.name or event.source.name in served["names"] or any(
+                event.source.parent == parent for parent in served["parents"]):
+            return
+        else:
+            menu = event.source.parent
+        shown = menu_items_shown(menu)
+        for node in shown:
+            print(node.name)
         print("end", flush=True)
-        name = sys.stdin.readline().rstrip("\n")
+        what, _, name = sys.stdin.readline().rstrip("\n").partition(" ")
         chosen = [node for node in shown if node.name == name]
-        if len(chosen) == 1 and chosen[0].queryAction().doAction(0):
+        if what == "open" and chosen:
+            extents = chosen[-1].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            print(f"at {extents.x + extents.width // 2} {extents.y + extents.height // 2} {extents.width}", flush=True)
+            served.update(names=[node.name for node in shown], parents=[node.parent for node in shown])
+            return
+        if chosen and chosen[-1].queryAction().doAction(0):
             print("chosen", flush=True)
         pyatspi.Registry.stop()
-    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
-    GLib.timeout_add_seconds(STEP_TIMEOUT, pyatspi.Registry.stop)
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused", "object:state-changed:selected")
+    GLib.timeout_add_seconds(2 * STEP_TIMEOUT, pyatspi.Registry.stop)
     print("ready", flush=True)
     pyatspi.Registry.start()
 
 
-def choose_in_menu(app, name, from_left, item, missing, screenshot=None):
-    """Right-clicks the file `name`, checks that the menu shows `item` once
-    and no item named `missing`, saves the screen to screenshot if given,
-    and chooses `item`. Down gives the menu's first item the focus."""
+def menu_items_shown(menu):
+    """The items of `menu` on the screen, each once."""
+    shown = []
+    for node in descendants(menu):
+        point = point_in(node) if node.getRole() in ITEM_ROLES and node.name else None
+        # GTK 4 has a part of an item under the item's name too, on the
+        # same place.
+        if point and not any(item.name == node.name and inside(point, item) for item in shown):
+            shown.append(node)
+    return shown
+
+
+def choose_in_menu(app, name, manager, item, missing, screenshot=None):
+    """Right-clicks the file `name`, opens the file manager's submenus of
+    the entries, checks that the menu shows `item` once and no item named
+    `missing`, saves the screen to screenshot if given, and chooses `item`.
+    Down gives a menu's first item the focus."""
     watcher = subprocess.Popen([sys.executable, __file__, "--serve-focused-menu"],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     # The watcher's answers are read as they come; one that hangs is ended.
     deadline = threading.Timer(2 * STEP_TIMEOUT, watcher.kill)
     deadline.start()
-    try:
-        if watcher.stdout.readline() != "ready\n":
-            raise Failure("the menu's watcher did not start")
-        click(wait_for(f"row of {name}", lambda: file_row(app, name, from_left)), button=3)
-        time.sleep(0.5)
-        subprocess.run(["xdotool", "key", "Down"], check=True)
+
+    def answer(command):
+        watcher.stdin.write(command + "\n")
+        watcher.stdin.flush()
+        return watcher.stdout.readline().rstrip("\n")
+
+    def menu_items(what):
         items = []
         for line in watcher.stdout:
             if line == "end\n":
-                break
+                return items
             items.append(line.rstrip("\n"))
-        else:
-            raise Failure(f"no menu for {name}")
-        if items.count(item) != 1:
-            raise Failure(f"the menu of {name} shows '{item}' {items.count(item)} times; its items: {', '.join(items)}")
+        raise Failure(f"no {what} for {name}")
+
+    try:
+        if watcher.stdout.readline() != "ready\n":
+            raise Failure("the menu's watcher did not start")
+        click(wait_for(f"row of {name}", lambda: file_row(app, name, manager.from_left)), button=3)
+        # The pointer off the menu, where it would pick the item under it.
+        subprocess.run(["xdotool", "mousemove", "0", "799"], check=True)
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "Down"], check=True)
+        items = menu_items("menu")
+        for submenu in manager.submenus:
+            if submenu not in items:
+                raise Failure(f"the menu of {name} has no '{submenu}'; its items: {', '.join(items)}")
+            where = answer(f"open {submenu}").split()
+            if where[:1] != ["at"]:
+                raise Failure(f"'{submenu}' is nowhere")
+            # The pointer on the item opens its submenu, and straight to
+            # the right it is on the submenu's first item.
+            x, y, width = map(int, where[1:])
+            subprocess.run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.5",
+                            "mousemove", str(x + width // 2 + 30), str(y)], check=True)
+            items = menu_items(f"'{submenu}' menu")
+        # PCManFM lists the applications of a file's type in its menu under
+        # their own names, the decrypt entry's among them for a coded file.
+        times = 2 if item == DECRYPT and manager.lists_applications else 1
+        if items.count(item) != times:
+            raise Failure(f"the menu of {name} shows '{item}' {items.count(item)} times, not {times}; "
+                          f"its items: {', '.join(items)}")
         if missing in items:
             raise Failure(f"the menu of {name} shows '{missing}' too")
         if screenshot:
             subprocess.run(["import", "-window", "root", screenshot], check=True)
-        watcher.stdin.write(item + "\n")
-        watcher.stdin.flush()
-        if watcher.stdout.readline() != "chosen\n":
+        if answer(f"choose {item}") != "chosen":
             raise Failure(f"'{item}' could not be chosen")
     finally:
         deadline.cancel()
@@ -273,9 +383,41 @@ def close_box(expected_names):
     wait_for("box to close", lambda: not boxes())
 
 
+def close_dialogs(app):
+    """Closes the file manager's dialogs, by their button that closes."""
+    for node in [app.getChildAtIndex(index) for index in range(app.childCount)]:
+        if node is not None and node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT):
+            buttons = [button for button in descendants(node) if button.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                       and button.name.replace("_", "") in ("Close", "Cancel", "OK")]
+            if buttons:
+                buttons[0].queryAction().doAction(0)
+    time.sleep(1)
+
+
 def written(folder, name):
     path = os.path.join(folder, name)
     return wait_for(f"file {name}", lambda: os.path.isfile(path) and os.path.getsize(path) > 0)
+
+
+def coded_whole(folder, name):
+    """Whether `name` + "_coded" is the whole coded form of the file `name`."""
+    source = os.path.join(folder, name)
+    output = source + "_coded"
+    return (os.path.isfile(output) and os.path.getsize(output) == 4 + 48 * os.path.getsize(source)
+            and subprocess.run(["morvekcodec-cli", "-q", "test", output]).returncode == 0)
+
+
+def running_programs():
+    """The package's file manager programs running."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                if os.path.basename(cmdline.read().split(b"\0")[0]) == b"morvekcodec-filemanager":
+                    found.append(pid)
+        except OSError:
+            pass
+    return found
 
 
 def stop(process):
@@ -287,16 +429,22 @@ def stop(process):
     process.wait(timeout=STEP_TIMEOUT)
 
 
-def start_file_manager(command, log, from_left, failure_screen):
+def start_file_manager(command, environment, log, from_left, failure_screen):
     """Starts the file manager and returns its process and its application
     on the accessibility bus, once that shows the folder's files. A Qt 5
     program now and then never appears on the bus; it gets a second start."""
     for _ in range(2):
-        process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, start_new_session=True,
+                                   env=dict(os.environ, **environment))
         try:
-            return process, wait_for("window", lambda: next(
+            app = wait_for("window", lambda: next(
                 (app for app in applications() if app is not None and file_row(app, "notes.txt", from_left)), None),
                 timeout=START_TIMEOUT)
+            # As large as the screen, so that every file's row is on it.
+            subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid), "", "windowmove", "%@", "0", "0",
+                            "windowsize", "%@", "1280", "800"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1)
+            return process, app
         except Failure as failure:
             reason = str(failure)
             if process.poll() is not None:
@@ -313,46 +461,94 @@ def settled(app, name, from_left):
     time.sleep(1)
 
 
-def try_file_manager(label, command, prepare, from_left, logs, screenshot, failure_screen):
-    home = os.environ["HOME"]
-    folder = os.path.join(home, label.replace(" ", "-"))
+def make_folder(label):
+    """The folder a file manager is tried in: text files, among them the
+    odd names, and a coded file."""
+    folder = os.path.join(os.environ["HOME"], label.replace(" ", "-"))
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    for name in ("notes.txt", "letter.txt"):
+    for name in ["notes.txt", "letter.txt"] + ODD_NAMES:
         with open(os.path.join(folder, name), "w") as text:
             text.write(f"the text of {name}\n")
-    # The coded file sorts first and each output lands below the files still
-    # to be clicked, so that no row moves under a click: some file managers
-    # tell a row's old place for a while after the rows have moved.
+    # The coded file sorts before the other files clicked, and each output
+    # lands below the files still to be clicked, so that no row moves under
+    # a click: some file managers tell a row's old place for a while after
+    # the rows have moved.
     with open(os.path.join(folder, "agenda.txt"), "w") as text:
         text.write("a report\n")
     subprocess.run(["morvekcodec-cli", "-q", "encrypt", os.path.join(folder, "agenda.txt")], check=True)
     os.remove(os.path.join(folder, "agenda.txt"))
+    return folder
 
-    if not shutil.which(command[0]):
-        raise CouldNotStart(f"{command[0]} is not installed")
-    subprocess.run(prepare(home), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+def try_file_manager(label, manager, logs, screenshot, failure_screen):
+    folder = make_folder(label)
+    if not shutil.which(manager.command[0]):
+        raise CouldNotStart(f"{manager.command[0]} is not installed")
+    subprocess.run(manager.prepare(os.environ["HOME"]), check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
     log = open(os.path.join(logs, f"{label.replace(' ', '-')}.log"), "w")
     process = None
-    try:
-        process, app = start_file_manager(command + [folder], log, from_left, failure_screen)
-        choose_in_menu(app, "notes.txt", from_left, ENCRYPT, DECRYPT)
-        written(folder, "notes.txt_coded")
-        close_box(["notes.txt"])
-        settled(app, "notes.txt_coded", from_left)
+    from_left = manager.from_left
 
-        click(wait_for("row of letter.txt", lambda: file_row(app, "letter.txt", from_left)))
-        click(wait_for("row of notes.txt", lambda: file_row(app, "notes.txt", from_left)), modifier="ctrl")
-        choose_in_menu(app, "notes.txt", from_left, ENCRYPT, DECRYPT)
+    def row(name):
+        return wait_for(f"row of {name}", lambda: file_row(app, name, from_left))
+
+    try:
+        process, app = start_file_manager(manager.command + [folder], manager.environment, log, from_left,
+                                          failure_screen)
+        # Two text files selected: their menu, and one box.
+        click(row("letter.txt"))
+        click(row("notes.txt"), modifier="ctrl")
+        choose_in_menu(app, "notes.txt", manager, ENCRYPT, DECRYPT)
         written(folder, "letter.txt_coded")
+        written(folder, "notes.txt_coded")
         close_box(["letter.txt", "notes.txt"])
         time.sleep(1)
         if boxes():
             raise Failure("two files selected ended in more than one box")
+        settled(app, "notes.txt_coded", from_left)
 
-        choose_in_menu(app, "agenda.txt_coded", from_left, DECRYPT, None, screenshot)
+        # A text file's menu, and its entry chosen.
+        os.remove(os.path.join(folder, "notes.txt_coded"))
+        click(row("notes.txt"))
+        choose_in_menu(app, "notes.txt", manager, ENCRYPT, DECRYPT)
+        written(folder, "notes.txt_coded")
+        close_box(["notes.txt"])
+        settled(app, "notes.txt_coded", from_left)
+
+        # A coded file's menu, and its entry chosen.
+        choose_in_menu(app, "agenda.txt_coded", manager, DECRYPT, None, screenshot)
         written(folder, "agenda.txt_coded_decoded")
         close_box(["agenda.txt_coded"])
+
+        # A double-click on the coded file decrypts it.
+        os.remove(os.path.join(folder, "agenda.txt_coded_decoded"))
+        time.sleep(1)
+        click(row("agenda.txt_coded"), repeat=2)
+        written(folder, "agenda.txt_coded_decoded")
+        close_box(["agenda.txt_coded"])
+        settled(app, "agenda.txt_coded_decoded", from_left)
+
+        # A double-click on a text file starts nothing of the package's;
+        # what the file manager shows instead (another application, or a
+        # box that there is none) is closed.
+        click(row("letter.txt"), repeat=2)
+        time.sleep(3)
+        if boxes() or running_programs():
+            raise Failure("a double-click on a text file started morvekcodec-filemanager")
+        close_dialogs(app)
+
+        # Every file of the folder, the odd names among them, in one run.
+        click(row("notes.txt"))
+        subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
+        time.sleep(0.5)
+        choose_in_menu(app, "notes.txt", manager, ENCRYPT, DECRYPT)
+        close_box(ODD_NAMES)
+        spoilt = [name for name in ODD_NAMES if not coded_whole(folder, name)]
+        if spoilt:
+            raise Failure(f"not coded whole through the file manager: {', '.join(map(repr, spoilt))}")
+        time.sleep(1)
     except (Failure, CouldNotStart):
         subprocess.run(["import", "-window", "root", failure_screen])
         raise
@@ -377,6 +573,11 @@ def check_progress_window(logs):
             bar = wait_for("progress bar of morvekcodec-filemanager", bars)
             if len(bar) != 1 or bar[0].name != "Encrypting":
                 raise Failure(f"the progress bars are named {[node.name for node in bar]}, not 'Encrypting'")
+            # Its value as a screen reader tells it: in percent, as it shows.
+            value = bar[0].queryValue()
+            if (value.minimumValue, value.maximumValue) != (0, 100) or not 0 <= value.currentValue <= 100:
+                raise Failure(f"the progress bar tells {value.currentValue} of {value.minimumValue} to "
+                              f"{value.maximumValue}, not a percentage")
             window = bar[0].parent
             cancel = [node for node in descendants(window)
                       if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "Cancel"]
@@ -422,12 +623,11 @@ def main():
     print(f"check-file-managers: the progress window: {outcome}", flush=True)
     for index, label in enumerate(arguments.names or FILE_MANAGERS):
         start = time.monotonic()
-        command, prepare, from_left = FILE_MANAGERS[label]
         # The screen as it was when a file manager failed, for a look afterwards.
         failure_screen = os.path.join(arguments.logs, f"{label.replace(' ', '-')}-failure.png")
         try:
-            try_file_manager(label, command, prepare, from_left, arguments.logs, arguments.screenshot if index == 0 else None,
-                             failure_screen)
+            try_file_manager(label, FILE_MANAGERS[label], arguments.logs,
+                             arguments.screenshot if index == 0 else None, failure_screen)
             outcome = "passed"
             started += 1
         except CouldNotStart as reason:

@@ -1,9 +1,9 @@
 #!/bin/bash
 # Installs the Debian package made in ${1:-build} into this system and tries
-# its entries in Nemo, PCManFM-Qt, Dolphin and GNOME Files on a virtual
-# display (scripts/check-file-managers.py, which the further arguments
-# reach), as a user of its own that it creates, since some file managers
-# refuse root. Removes the package and the user again at the end; leaves
+# its entries in Nemo, Caja, Thunar, PCManFM, PCManFM-Qt, Dolphin and GNOME
+# Files on a virtual display (scripts/check-file-managers.py, which the
+# further arguments reach), as a user of its own that it creates, since
+# some file managers refuse root. Removes the package and the user again at the end; leaves
 # the output of the session and the file managers in BUILD/file-manager-logs.
 # Run as root; it needs no display.
 # Usage: check-file-managers.sh [BUILD] [--screenshot FILE] [FILE MANAGER...]

@@ -29,7 +29,7 @@ for file in bin/morvekcodec bin/morvekcodec-cli bin/morvekcodec-filemanager \
     share/applications/morvekcodec.desktop share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/morvekcodec.png \
     share/mime/packages/morvekcodec.xml \
     share/{applications,Thunar/sendto,kio/servicemenus,file-manager/actions}/morvekcodec-{encrypt,decrypt}.desktop \
-    share/nemo/actions/morvekcodec-{encrypt,decrypt}.nemo_action share/nautilus-python/extensions/morvekcodec.py \
+    share/{nautilus,caja,nemo}-python/extensions/morvekcodec.py \
     share/man/man1/morvekcodec-filemanager.1.gz share/metainfo/org.example.morvekcodec.metainfo.xml \
     share/man/man1/morvekcodec-cli.1.gz share/man/man1/morvekcodec.1.gz \
     share/bash-completion/completions/morvekcodec-cli \
@@ -83,16 +83,30 @@ expect_completion "--stdout" "-q" "test" "--s"
 expect_completion "files" "encrypt" "ph"
 expect_completion "files" "decrypt" "--" "-"
 # Every desktop file is valid; KDE's service menus (a service with actions,
-# which Dolphin wants and the freedesktop validator refuses), the
-# file-manager actions and Nemo's are in forms of their own, which
+# which Dolphin wants and the freedesktop validator refuses) and the
+# file-manager actions are in forms of their own, which
 # scripts/check-file-managers.sh tries in the file managers themselves, as
-# it does GNOME Files' extension.
+# it does the Python extensions.
 for entry in "$root"/usr/share/{applications,Thunar/sendto}/*.desktop; do
   desktop-file-validate "$entry" || fail "$entry is no valid desktop file"
 done
-extension="$root/usr/share/nautilus-python/extensions/morvekcodec.py"
-python3 -c 'import sys; compile(open(sys.argv[1]).read(), sys.argv[1], "exec")' "$extension" ||
-  fail "$extension is no valid Python"
+for extension in "$root"/usr/share/{nautilus,caja,nemo}-python/extensions/morvekcodec.py; do
+  python3 -c 'import sys; compile(open(sys.argv[1]).read(), sys.argv[1], "exec")' "$extension" ||
+    fail "$extension is no valid Python"
+done
+# No text that a menu shows as an item's label holds a character that a
+# menu may take for a keyboard accelerator: names, tooltips (PCManFM shows
+# an action's tooltip as its label) and toolbar labels of every entry, and
+# the labels of the Python extensions' items.
+labels=$(cat "$root"/usr/share/{applications,Thunar/sendto,kio/servicemenus,file-manager/actions}/morvekcodec*.desktop |
+  sed -n -E 's/^(Name|GenericName|Tooltip|ToolbarLabel)(\[[^]]*\])?=//p')
+labels+=$'\n'$(sed -n -E 's/.*_entry_item\("[^"]*", "([^"]*)".*/\1/p' "$root"/usr/share/{nautilus,caja,nemo}-python/extensions/morvekcodec.py)
+# Each command's: the application entry, Thunar's, KDE's service and its
+# action, the file-manager action and its profile, and three extensions'
+# items.
+(($(grep -c 'with MorvekCoDec' <<<"$labels") == 2 * (1 + 1 + 2 + 2 + 3))) ||
+  fail "not every entry's label was found: $labels"
+! grep -n '[_&]' <<<"$labels" || fail "a label holds an accelerator character"
 work=$(mktemp -d)
 trap 'rm -rf "$root" "$work"' EXIT
 printf 'morvek' >"$work/report.txt"

@@ -14,9 +14,12 @@ program=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-
 tests=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev util-linux)
 # The Debian package, made and checked.
 debian_package=(help2man dpkg-dev lintian appstream man-db bsdextrautils desktop-file-utils libxml2-utils libglib2.0-bin shared-mime-info imagemagick)
-# The file managers whose menus scripts/check-file-managers.sh tries, the
-# session and accessibility buses it reads them through, and the clicks.
-file_managers=(nemo pcmanfm-qt dolphin nautilus python3-nautilus dbus-x11 at-spi2-core python3-pyatspi xdotool)
+# The file managers whose menus scripts/check-file-managers.sh tries, with
+# what the package recommends for them, the session and accessibility buses
+# it reads them through (GTK 2's modules for that bus among them), and the
+# clicks.
+file_managers=(nemo nemo-python caja python3-caja thunar pcmanfm libfm-modules pcmanfm-qt dolphin nautilus python3-nautilus
+  dbus-x11 at-spi2-core libatk-adaptor libgail-common python3-pyatspi xdotool)
 # The Windows programs, cross-built, run under Wine in both architectures
 # (wine32:i386 is the 32-bit half), and their zips and installers.
 windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686

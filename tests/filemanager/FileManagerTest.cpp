@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -275,20 +276,28 @@ private slots:
 
         QString shownText;
         int shownBar = -1;
+        int shownEnd = -1;
         ModalDriver driver;
         driver.WhileWorking(held.output, [&] {
             QVERIFY(QTest::qWaitFor([] { return ProgressWindow() != nullptr; }, 10'000));
             QWidget* window = ProgressWindow();
             QCOMPARE(window->windowTitle(), QStringLiteral("MorvekCoDec"));
             shownText = window->findChild<QLabel*>(QStringLiteral("ProgressText"))->toolTip();
-            shownBar = window->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value();
+            // As a screen reader reads the bar: its value and its end.
+            QAccessibleValueInterface* value =
+                QAccessible::queryAccessibleInterface(window->findChild<QProgressBar*>(QStringLiteral("ProgressBar")))
+                    ->valueInterface();
+            shownBar = value->currentValue().toInt();
+            shownEnd = value->maximumValue().toInt();
             QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
             held.Release();
         });
         QCOMPARE(filemanager::RunFrontEnd({encrypt ? "encrypt" : "decrypt", held.source}, held.Files()), 1);
         ExpectNothingUnexpected(driver);
         QCOMPARE(shownText, Q(held.source));
-        QVERIFY(shownBar > 0 && shownBar < 1000);
+        // In percent, as the bar shows it.
+        QCOMPARE(shownEnd, 100);
+        QVERIFY(shownBar > 0 && shownBar < 100);
         QVERIFY(driver.boxes.empty());
         QVERIFY(!Exists(held.output));
         QCOMPARE(ReadBytes(held.source), held.before);
@@ -387,7 +396,7 @@ private slots:
                      "Файл " + Q(small) + kSuccessEncrypted + "\n" + Q(held.source) + ": Cancelled");
             // The bar runs over the whole selection: the first file is done.
             QCOMPARE(shown.heading, QStringLiteral("Encrypting 2 of 2"));
-            QVERIFY(shown.bar >= 500 && shown.bar < 1000);
+            QVERIFY(shown.bar >= 50 && shown.bar < 100);
             QVERIFY(Exists(small + "_coded"));
             QVERIFY(!Exists(held.output));
         }

@@ -17,7 +17,9 @@ namespace vcl {
 
 namespace {
 
-constexpr int kBarSteps = 1000;
+// The bar counts in percent, the unit it shows, so that its accessible
+// value is read as a percentage.
+constexpr int kBarSteps = 100;
 constexpr int kUpdateMilliseconds = 100;
 
 // Closing the window is pressing Cancel.

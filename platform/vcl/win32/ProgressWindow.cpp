@@ -15,7 +15,9 @@ namespace vcl {
 namespace {
 
 constexpr wchar_t kProgressClass[] = L"MorvekCoDecProgress";
-constexpr int kBarSteps = 1000;
+// The bar counts in percent, so that what an accessibility client reads as
+// its value (the position in its range) is the percentage it shows.
+constexpr int kBarSteps = 100;
 constexpr DWORD kUpdateMilliseconds = 100;
 constexpr int kTextId = 100;
 constexpr int kBarId = 101;

@@ -134,6 +134,7 @@ TEST_P(FileManagerCancelTest, LeavesNoOutputAndTheSourceUntouched) {
     std::wstring shownHeading;
     std::wstring barName;
     LRESULT shownBar = -1;
+    LRESULT shownEnd = -1;
     ModalDriver driver;
     driver.WhileWorking([] { return ProgressWindow() != nullptr; },
                         [&] {
@@ -142,7 +143,11 @@ TEST_P(FileManagerCancelTest, LeavesNoOutputAndTheSourceUntouched) {
                             shownText = TextOf(text);
                             shownHeading = TextOf(FindWindowExW(window, text, L"STATIC", nullptr));
                             barName = TextOf(ChildOfClass(window, PROGRESS_CLASSW));
-                            shownBar = SendMessageW(ChildOfClass(window, PROGRESS_CLASSW), PBM_GETPOS, 0, 0);
+                            // What an accessibility client reads: the
+                            // position within the range.
+                            HWND bar = ChildOfClass(window, PROGRESS_CLASSW);
+                            shownBar = SendMessageW(bar, PBM_GETPOS, 0, 0);
+                            shownEnd = SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
                             EXPECT_EQ(TextOf(window), L"MorvekCoDec");
                             SetFocus(ChildOfClass(window, L"BUTTON"));
                             PressKey(VK_SPACE);
@@ -153,8 +158,10 @@ TEST_P(FileManagerCancelTest, LeavesNoOutputAndTheSourceUntouched) {
     EXPECT_EQ(shownText, Wide(held.source));
     EXPECT_EQ(shownHeading, encrypt ? L"Encrypting" : L"Decrypting");
     EXPECT_EQ(barName, shownHeading);
+    // In percent, as the bar shows it.
+    EXPECT_EQ(shownEnd, 100);
     EXPECT_GT(shownBar, 0);
-    EXPECT_LT(shownBar, 1000);
+    EXPECT_LT(shownBar, 100);
     EXPECT_TRUE(driver.boxes.empty());
     EXPECT_FALSE(Exists(held.output));
     EXPECT_EQ(ReadBytes(held.source), held.before);
