@@ -107,15 +107,18 @@ class FileManager:
     accessibility bus tells, how far into a row's name its text is sure to
     be (None: at the middle), the submenus that hold the entries, whether
     its menu lists the applications of a file's type under their own names,
-    and what its environment needs beyond the session's."""
+    what its environment needs beyond the session's, and whether a file is
+    opened by Return on its selected row rather than by a double-click."""
 
-    def __init__(self, command, prepare, from_left=15, submenus=(), lists_applications=False, environment=None):
+    def __init__(self, command, prepare, from_left=15, submenus=(), lists_applications=False, environment=None,
+                 opens_by_key=False):
         self.command = command
         self.prepare = prepare
         self.from_left = from_left
         self.submenus = list(submenus)
         self.lists_applications = lists_applications
         self.environment = environment or {}
+        self.opens_by_key = opens_by_key
 
 
 FILE_MANAGERS = {
@@ -130,9 +133,11 @@ FILE_MANAGERS = {
     "PCManFM-Qt": FileManager(["pcmanfm-qt"], pcmanfm_qt_settings),
     # Dolphin's row spans the whole view, its icon's room before the name.
     "Dolphin": FileManager(["dolphin", "--new-window"], dolphin_settings, from_left=150),
+    # GTK 4's list takes xdotool's two clicks for two single ones; Return
+    # on the selected row opens the file as a double-click does.
     "GNOME Files": FileManager(["nautilus", "--new-window"],
                                lambda home: settings("org.gnome.nautilus.preferences", "default-folder-viewer",
-                                                     "list-view")),
+                                                     "list-view"), opens_by_key=True),
 }
 
 
@@ -494,6 +499,16 @@ def try_file_manager(label, manager, logs, screenshot, failure_screen):
     def row(name):
         return wait_for(f"row of {name}", lambda: file_row(app, name, from_left))
 
+    def open_file(point):
+        """Opens the file whose row is at `point`, as a user would: a
+        double-click, or a click and Return."""
+        if manager.opens_by_key:
+            click(point)
+            time.sleep(1)
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+        else:
+            click(point, repeat=2)
+
     try:
         process, app = start_file_manager(manager.command + [folder], manager.environment, log, from_left,
                                           failure_screen)
@@ -525,7 +540,7 @@ def try_file_manager(label, manager, logs, screenshot, failure_screen):
         # A double-click on the coded file decrypts it.
         os.remove(os.path.join(folder, "agenda.txt_coded_decoded"))
         time.sleep(1)
-        click(row("agenda.txt_coded"), repeat=2)
+        open_file(row("agenda.txt_coded"))
         written(folder, "agenda.txt_coded_decoded")
         close_box(["agenda.txt_coded"])
         settled(app, "agenda.txt_coded_decoded", from_left)
@@ -533,7 +548,7 @@ def try_file_manager(label, manager, logs, screenshot, failure_screen):
         # A double-click on a text file starts nothing of the package's;
         # what the file manager shows instead (another application, or a
         # box that there is none) is closed.
-        click(row("letter.txt"), repeat=2)
+        open_file(row("letter.txt"))
         time.sleep(3)
         if boxes() or running_programs():
             raise Failure("a double-click on a text file started morvekcodec-filemanager")
