@@ -300,9 +300,10 @@ TEST_P(CancelAtEveryCall, TakesBackOnlyItsOwnOutput) {
             EXPECT_TRUE(std::filesystem::is_symlink(output));
         }
         const std::vector<CallRecord>& calls = inner.Calls();
-        const auto cancelled = std::find_if(calls.begin(), calls.end(), [&](const CallRecord& call) {
-            return call.call == cancelAt && call.occurrence == occurrence;
-        });
+        const auto cancelled =
+            std::find_if(calls.begin(), calls.end(), [at = cancelAt, nth = occurrence](const CallRecord& call) {
+                return call.call == at && call.occurrence == nth;
+            });
         ASSERT_NE(cancelled, calls.end());
         const bool emptiedBeforeCancel = std::any_of(calls.begin(), cancelled + 1, [&](const CallRecord& call) {
             return call.call == FileCall::Truncate && call.path == output;
