@@ -122,18 +122,6 @@ void TProgressWindow::Update() {
 
 // A failure of Update ends the loop and is raised once it is left, as Qt
 // lets no exception through its event handling.
-void TProgressWindow::FollowUntil(TTaskEnd& end) {
-    if (!started_) started_ = Clock::now();
-    cancelled_ = false;
-    WaitFor(end);
-}
-
-void TProgressWindow::PauseUntil(TTaskEnd& end) {
-    pausing_ = true;
-    WaitFor(end);
-    pausing_ = false;
-}
-
 void TProgressWindow::WaitFor(TTaskEnd& end) {
     QEventLoop loop;
     QTimer updates;

@@ -149,18 +149,6 @@ void TProgressWindow::Update() {
     }
 }
 
-void TProgressWindow::FollowUntil(TTaskEnd& end) {
-    if (!started_) started_ = Clock::now();
-    cancelled_ = false;
-    WaitFor(end);
-}
-
-void TProgressWindow::PauseUntil(TTaskEnd& end) {
-    pausing_ = true;
-    WaitFor(end);
-    pausing_ = false;
-}
-
 // The end is waited for together with the window's messages, so that the
 // loop ends as soon as the task does.
 void TProgressWindow::WaitFor(TTaskEnd& end) {
