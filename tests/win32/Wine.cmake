@@ -63,4 +63,3 @@ set_tests_properties(wine_server PROPERTIES FIXTURES_SETUP wine_server)
 # Now and then Wine's loader trips over an assertion of its own as the
 # process exits, after the test has passed: what GoogleTest reports counts.
 set(wine_test_passed "PASSED  ] 1 test")
-set(system_discovery_options PROPERTIES FIXTURES_REQUIRED wine_server PASS_REGULAR_EXPRESSION ${wine_test_passed})
