@@ -56,24 +56,24 @@ def settings(schema, key, value):
     return ["gsettings", "set", schema, key, value]
 
 
-def pcmanfm_qt_settings(home):
-    # PCManFM-Qt keeps its settings in a file of its own; the detailed list
-    # gives every file a row of its own on the screen.
-    folder = os.path.join(home, ".config", "pcmanfm-qt", "default")
+def settings_file(home, program, name, text):
+    # A file manager that keeps its settings in a file of its own, in its
+    # default profile: written here, so the command to run does nothing.
+    folder = os.path.join(home, ".config", program, "default")
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "settings.conf"), "w") as conf:
-        conf.write("[FolderView]\nMode=detailed\n")
+    with open(os.path.join(folder, name), "w") as conf:
+        conf.write(text)
     return ["true"]
+
+
+def pcmanfm_qt_settings(home):
+    # The detailed list gives every file a row of its own on the screen.
+    return settings_file(home, "pcmanfm-qt", "settings.conf", "[FolderView]\nMode=detailed\n")
 
 
 def pcmanfm_settings(home):
-    # PCManFM's own settings file: the detailed list, and no question
-    # before a double-click runs a file.
-    folder = os.path.join(home, ".config", "pcmanfm", "default")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "pcmanfm.conf"), "w") as conf:
-        conf.write("[ui]\nview_mode=list\n")
-    return ["true"]
+    # The detailed list, as for PCManFM-Qt.
+    return settings_file(home, "pcmanfm", "pcmanfm.conf", "[ui]\nview_mode=list\n")
 
 
 def thunar_settings(home):
