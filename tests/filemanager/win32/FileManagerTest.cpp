@@ -142,10 +142,10 @@ TEST_P(FileManagerCancelTest, LeavesNoOutputAndTheSourceUntouched) {
                             HWND text = ChildOfClass(window, L"STATIC");
                             shownText = TextOf(text);
                             shownHeading = TextOf(FindWindowExW(window, text, L"STATIC", nullptr));
-                            barName = TextOf(ChildOfClass(window, PROGRESS_CLASSW));
+                            HWND bar = ChildOfClass(window, PROGRESS_CLASSW);
+                            barName = TextOf(bar);
                             // What an accessibility client reads: the
                             // position within the range.
-                            HWND bar = ChildOfClass(window, PROGRESS_CLASSW);
                             shownBar = SendMessageW(bar, PBM_GETPOS, 0, 0);
                             shownEnd = SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
                             EXPECT_EQ(TextOf(window), L"MorvekCoDec");
